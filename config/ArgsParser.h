@@ -1,0 +1,49 @@
+#pragma once
+#include "config/DeviceConfig.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+class ArgsParserException : public std::exception {
+public:
+    explicit ArgsParserException(std::string message) : message(std::move(message)) {}
+    virtual ~ArgsParserException() = default;
+    std::string Message() const { return message; }
+
+private:
+    std::string message;
+};
+
+// The configuration file named by the first command-line argument, read once.
+class ArgsParser {
+public:
+    ArgsParser(int argc, const char* const argv[]);
+    virtual ~ArgsParser() = default;
+
+    static std::wstring WidenName(const std::string& narrow);
+
+    nlohmann::json document;
+    DeviceConfig lidar;
+    DeviceConfig camera;
+#ifndef TESSMAR
+    DeviceConfig map;
+#endif
+    std::vector<std::array<float, 9>> rotations;     // R, row by row
+    std::vector<std::array<float, 3>> translations;  // t
+    std::vector<std::array<float, 9>> intrinsics;    // K, row by row
+    int32_t imageWidth = 0;
+    int32_t imageHeight = 0;
+    int32_t cameraCount = 0;
+#ifndef TESSMAR
+    std::string mapPath;
+#endif
+
+private:
+    bool OpenDocument(const std::string& path);
+    void ProcessDocument();
+};
