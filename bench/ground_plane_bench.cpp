@@ -1,0 +1,108 @@
+// One ground-plane fit over a full frame of the synthetic street scene, timed
+// beside a straightforward RANSAC loop over the same candidates in the same run.
+#include "lidar/GroundPlaneFit.h"
+#include "tools/feed/SyntheticScene.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// 1000 samples, each counting its inliers over all candidates; the winner's list at the end.
+std::vector<glm::vec3> ReferenceSearch(uint32_t seed, const std::vector<glm::vec3>& candidates, float threshold,
+                                       float spacing) {
+    PlaneFitter fitter;
+    fitter.generator.seed(seed);
+    const float last = static_cast<float>(candidates.size() - 1);
+    auto draw = [&] { return candidates[static_cast<size_t>(fitter.distribution(fitter.generator) * last)]; };
+    size_t bestCount = 0;
+    glm::vec3 bestNormal(0.0f), bestOrigin(0.0f);
+    for (int iteration = 0; iteration < 1000; ++iteration) {
+        glm::vec3 p1, p2, p3;
+        do {
+            p1 = draw();
+            p2 = draw();
+            p3 = draw();
+        } while (glm::distance(p1, p2) < spacing || glm::distance(p1, p3) < spacing || glm::distance(p2, p3) < spacing);
+        const glm::vec3 c = glm::cross(p2 - p1, p3 - p1);
+        const glm::vec3 normal = c / glm::length(c);
+        size_t count = 0;
+        for (const glm::vec3& p : candidates)
+            if (std::fabs(glm::dot(normal, p - p1)) < threshold) ++count;
+        if (count > bestCount) {
+            bestCount = count;
+            bestNormal = normal;
+            bestOrigin = p1;
+        }
+    }
+    std::vector<glm::vec3> inliers;
+    for (const glm::vec3& p : candidates)
+        if (std::fabs(glm::dot(bestNormal, p - bestOrigin)) < threshold) inliers.push_back(p);
+    return inliers;
+}
+
+template <typename F>
+double MedianMilliseconds(int runs, F&& run) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        run(i);
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
+    return times[runs / 2];
+}
+
+}  // namespace
+
+int main() {
+    const std::vector<float> records = scene::SyntheticLidarFrame();
+    std::vector<glm::vec3> points, candidates;
+    for (size_t i = 0; i < records.size(); i += 4) {
+        const glm::vec3 p(records[i], records[i + 2], -records[i + 1]);
+        if (p.x == 0.0f && p.y == 0.0f && p.z == 0.0f) continue;
+        points.push_back(p);
+        if (p.y <= -1.0f) candidates.push_back(p);
+    }
+    std::printf("scene: %d records, %zu points, %zu ground candidates\n", scene::kPointCount, points.size(),
+                candidates.size());
+
+    const int runs = 25;
+    bool same = true;
+    for (uint32_t seed = 1000u; seed < 1000u + runs; ++seed) {
+        PlaneFitter fitter;
+        fitter.generator.seed(seed);
+        same = same && SearchGroundInliers(fitter, candidates, 0.2f, 1.0f).inliers ==
+                           ReferenceSearch(seed, candidates, 0.2f, 1.0f);
+    }
+    const double referenceOnly =
+        MedianMilliseconds(runs, [&](int i) { ReferenceSearch(1000u + static_cast<uint32_t>(i), candidates, 0.2f, 1.0f); });
+    const double search = MedianMilliseconds(runs, [&](int i) {
+        PlaneFitter fitter;
+        fitter.generator.seed(1000u + static_cast<uint32_t>(i));
+        SearchGroundInliers(fitter, candidates, 0.2f, 1.0f);
+    });
+    // The whole fit as the point cloud runs it: candidate test, search, refit, console line.
+    std::ostringstream sink;
+    std::streambuf* console = std::cout.rdbuf(sink.rdbuf());
+    PlaneFitter fitter;
+    const double fit = MedianMilliseconds(runs, [&](int) {
+        FitGroundPlane(fitter, points, 0.2f, 1.0f, [](const glm::vec3& p) { return p.y <= -1.0f; });
+    });
+    std::cout.rdbuf(console);
+
+    std::printf("reference loop (count over all candidates): %8.3f ms per fit\n", referenceOnly);
+    std::printf("SearchGroundInliers:                        %8.3f ms per fit  (%.1fx faster)\n", search,
+                referenceOnly / search);
+    std::printf("FitGroundPlane (whole fit):                 %8.3f ms per fit  (%.1fx faster, %.0f%% of a 60 Hz frame)\n",
+                fit, referenceOnly / fit, fit / (1000.0 / 60.0) * 100.0);
+    std::printf("same inliers as the reference for %d seeds: %s\n", runs, same ? "yes" : "NO");
+    return same ? 0 : 1;
+}
