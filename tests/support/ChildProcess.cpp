@@ -1,9 +1,10 @@
 #include "support/ChildProcess.h"
 
-#include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 ChildProcess::ChildProcess(const std::vector<std::string>& args) {
     int in[2], outPipe[2], errPipe[2];
