@@ -133,14 +133,15 @@ Handle OpenOrCreate(const std::wstring& name, uint64_t size) {
     return Handle{};
 }
 
-void* MapView(Handle handle, uint64_t bytes) {
+void* MapView(Handle handle, uint64_t bytes, bool writable) {
     if (!handle || bytes == 0) return nullptr;
     struct stat status {};
     if (fstat(handle.fd, &status) != 0 || status.st_size < 0 || static_cast<uint64_t>(status.st_size) < bytes) {
         return nullptr;
     }
-    // Populating at map time costs one pass in the kernel instead of a fault per page.
-    void* view = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, handle.fd, 0);
+    // A read-only view lets the kernel map neighbouring pages on each read fault,
+    // which is most of the cost of a copy out of a fresh view.
+    void* view = mmap(nullptr, bytes, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, handle.fd, 0);
     return view == MAP_FAILED ? nullptr : view;
 }
 

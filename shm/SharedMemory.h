@@ -22,8 +22,9 @@ Handle Open(const std::wstring& name);
 Handle Create(const std::wstring& name, uint64_t size);
 // Open, else create; a refused or failing name is reported once on standard error.
 Handle OpenOrCreate(const std::wstring& name, uint64_t size);
-// Maps the first `bytes` bytes; null for a null handle or an object smaller than that.
-void* MapView(Handle handle, uint64_t bytes);
+// Maps the first `bytes` bytes, read-only unless asked; null for a null handle or an object
+// smaller than that.
+void* MapView(Handle handle, uint64_t bytes, bool writable = false);
 void Unmap(void* view, uint64_t bytes);
 void Close(Handle& handle);
 // Removes the object of that name; false when there was none or it could not be removed.

@@ -43,7 +43,7 @@ bool ProducerGroup::Map(const std::wstring& name, uint64_t size, Mapped& mapped)
             return false;
         }
     }
-    mapped.view = static_cast<uint8_t*>(shm::MapView(mapped.handle, size));
+    mapped.view = static_cast<uint8_t*>(shm::MapView(mapped.handle, size, true));
     mapped.size = size;
     if (!mapped.view) {
         std::cerr << "korvane-feed: cannot map " << size << " bytes of shared memory \""
