@@ -5,8 +5,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <thread>
 
-#include "support/ChildProcess.h"
+#include "support/Process.h"
 #include "support/Screen.h"
 #include "support/TestConfig.h"
 
@@ -52,7 +53,7 @@ TEST(ViewerProcess, ConfigurationErrorsPromptAndExitWithOne) {
         {{TESSMAR_BIN}, "", "Incorrect number of arguments!\n"},
     };
     for (const Case& c : cases) {
-        const ProcessResult result = RunProcess(c.args, c.stdinText);
+        const ProcessResult result = RunProcess(c.args, 30, c.stdinText);
         const std::string what = c.args.size() > 1 ? c.args[1] : c.args[0];
         EXPECT_EQ(result.exitCode, 1) << what;
         EXPECT_NE(result.err.find(c.error), std::string::npos) << what << ": " << result.err;
@@ -66,10 +67,10 @@ TEST(ViewerProcess, ConfigurationErrorsPromptAndExitWithOne) {
 TEST(ViewerProcess, RunsFramesAndQuitsOnSigtermAfterThePrompt) {
     TestConfig config("kv_e2e");
     ChildProcess viewer({KORVANE_BIN, config.path});
-    ASSERT_TRUE(viewer.WaitForOutput("Running OpenGL ", 20s)) << viewer.Stdout() << viewer.Stderr();
+    ASSERT_TRUE(viewer.WaitFor("Running OpenGL ", 20)) << viewer.Out() << viewer.Err();
     // A 3.3 core context or a later one, which Mesa hands out for the request.
-    EXPECT_TRUE(std::regex_search(viewer.Stdout(), std::regex("^Running OpenGL (3\\.3|4\\.[0-9])\n")))
-        << viewer.Stdout();
+    EXPECT_TRUE(std::regex_search(viewer.Out(), std::regex("^Running OpenGL (3\\.3|4\\.[0-9])\n")))
+        << viewer.Out();
     std::this_thread::sleep_for(1500ms);
 
     const cv::Mat dark = CaptureScreen(std::string(BUILD_DIR) + "/viewer-dark.png");
@@ -83,19 +84,19 @@ TEST(ViewerProcess, RunsFramesAndQuitsOnSigtermAfterThePrompt) {
     EXPECT_GT(FractionNear(light, kWindow, cv::Scalar(255, 255, 255), 2), 0.99);
 
     viewer.Signal(SIGTERM);
-    ASSERT_TRUE(viewer.WaitForOutput(kPrompt, 10s)) << viewer.Stdout();
+    ASSERT_TRUE(viewer.WaitFor("Press ENTER to exit...", 10)) << viewer.Out();
     // The prompt waits for Enter before the process ends.
-    EXPECT_EQ(viewer.Wait(300ms), -1);
+    EXPECT_FALSE(viewer.ExitsWithin(0.3));
     viewer.WriteStdin("\n");
-    EXPECT_EQ(viewer.Wait(10s), 0) << viewer.Stdout() << viewer.Stderr();
-    EXPECT_EQ(viewer.Stderr().find("Hiba"), std::string::npos) << viewer.Stderr();
+    EXPECT_EQ(viewer.Wait(10), 0) << viewer.Out() << viewer.Err();
+    EXPECT_EQ(viewer.Err().find("Hiba"), std::string::npos) << viewer.Err();
 }
 
 TEST(ViewerProcess, TessmarKeepsAWhiteBackground) {
     TestConfig config("ts_e2e");
     ChildProcess viewer({TESSMAR_BIN, config.path});
     viewer.CloseStdin();
-    ASSERT_TRUE(viewer.WaitForOutput("Running OpenGL ", 20s)) << viewer.Stdout() << viewer.Stderr();
+    ASSERT_TRUE(viewer.WaitFor("Running OpenGL ", 20)) << viewer.Out() << viewer.Err();
     std::this_thread::sleep_for(1500ms);
     PressKey("space");  // no background toggle in tessmar
     std::this_thread::sleep_for(500ms);
@@ -103,5 +104,5 @@ TEST(ViewerProcess, TessmarKeepsAWhiteBackground) {
     ASSERT_FALSE(screen.empty());
     EXPECT_GT(FractionNear(screen, kWindow, cv::Scalar(255, 255, 255), 2), 0.99);
     viewer.Signal(SIGINT);
-    EXPECT_EQ(viewer.Wait(10s), 0);
+    EXPECT_EQ(viewer.Wait(10), 0);
 }

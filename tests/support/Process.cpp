@@ -33,12 +33,12 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args) {
     if (errFd < 0) throw std::runtime_error("mkstemp failed");
     errPath = pattern;
     int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    int inFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0 || pipe2(inFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
-        const int devNull = open("/dev/null", O_RDONLY);
-        dup2(devNull, 0);
+        dup2(inFds[0], 0);
         dup2(pipeFds[1], 1);
         dup2(errFd, 2);
         std::vector<char*> argv;
@@ -49,7 +49,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args) {
     }
     close(errFd);
     close(pipeFds[1]);
+    close(inFds[0]);
     outFd = pipeFds[0];
+    inFd = inFds[1];
 }
 
 ChildProcess::~ChildProcess() {
@@ -58,6 +60,7 @@ ChildProcess::~ChildProcess() {
         waitpid(pid, nullptr, 0);
     }
     if (outFd >= 0) close(outFd);
+    CloseStdin();
     unlink(errPath.c_str());
 }
 
@@ -100,6 +103,31 @@ void ChildProcess::Signal(int signal) {
     if (pid > 0) kill(pid, signal);
 }
 
+void ChildProcess::WriteStdin(const std::string& text) {
+    if (inFd >= 0 && !text.empty() && write(inFd, text.data(), text.size()) < 0) CloseStdin();
+}
+
+void ChildProcess::CloseStdin() {
+    if (inFd >= 0) close(inFd);
+    inFd = -1;
+}
+
+bool ChildProcess::ExitsWithin(double seconds) {
+    if (pid <= 0) return true;
+    const double deadline = Now() + seconds;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (Now() > deadline) return false;
+        usleep(2000);
+    }
+    pid = -1;
+    exitCode = ExitCode(status);
+    std::string line;
+    while (ReadLine(line, 1)) {
+    }
+    return true;
+}
+
 int ChildProcess::Wait(double timeoutSeconds) {
     if (pid <= 0) return exitCode;
     const double deadline = Now() + timeoutSeconds;
@@ -127,8 +155,10 @@ std::string ChildProcess::Err() const {
     return text.str();
 }
 
-ProcessResult RunProcess(const std::vector<std::string>& args, double timeoutSeconds) {
+ProcessResult RunProcess(const std::vector<std::string>& args, double timeoutSeconds, const std::string& stdinText) {
     ChildProcess child(args);
+    child.WriteStdin(stdinText);
+    child.CloseStdin();
     ProcessResult result;
     result.exitCode = child.Wait(timeoutSeconds);
     result.out = child.Out();

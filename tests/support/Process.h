@@ -9,7 +9,9 @@ struct ProcessResult {
     std::string out;
     std::string err;
 };
-ProcessResult RunProcess(const std::vector<std::string>& args, double timeoutSeconds = 20);
+// The standard input gets `stdinText` and is then closed.
+ProcessResult RunProcess(const std::vector<std::string>& args, double timeoutSeconds = 20,
+                         const std::string& stdinText = "");
 
 // A program running beside the test: its standard output is read line by line so the
 // test can wait for what it prints; its standard error is kept whole.
@@ -25,6 +27,11 @@ public:
     // Reads lines until one contains `text`; false at the end or after the timeout.
     bool WaitFor(const std::string& text, double timeoutSeconds = 10);
     void Signal(int signal);
+    // The child's standard input is a pipe that stays open until closed here.
+    void WriteStdin(const std::string& text);
+    void CloseStdin();
+    // True when the child has ended within the time (then Wait returns its code); never kills.
+    bool ExitsWithin(double seconds);
     // Waits for the exit (killing the child after the timeout) and returns the exit code.
     int Wait(double timeoutSeconds = 10);
     // Everything written to standard output so far, and to standard error (complete after Wait).
@@ -34,6 +41,7 @@ public:
 private:
     pid_t pid = -1;
     int outFd = -1;
+    int inFd = -1;
     std::string errPath;
     std::string pending;
     std::string out;
