@@ -1,0 +1,165 @@
+#include "lidar/LiDARPointCloud.h"
+
+#include "gfx/VertexArraySetup.h"
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include <iostream>
+#include <string>
+
+namespace {
+
+const char* const kVertexShader = "shaders/point.vert";
+const char* const kFragmentShaders[] = {
+    "shaders/intensityColoring.frag",
+    "shaders/textureColoring.frag",
+    "shaders/groundColoring.frag",
+};
+
+CameraCalibration UploadForm(const std::array<float, 9>& r, const std::array<float, 3>& t,
+                             const std::array<float, 9>& k) {
+    // GL reads matrices column by column: R is reordered so the shader sees it as
+    // configured, K goes as it is.
+    return CameraCalibration{{r[0], r[3], r[6], r[1], r[4], r[7], r[2], r[5], r[8]}, t, k};
+}
+
+}  // namespace
+
+LiDARPointCloud::LiDARPointCloud(int32_t cameraCount, int32_t imageWidth, int32_t imageHeight)
+    : cameraCount(cameraCount), imageWidth(imageWidth), imageHeight(imageHeight) {}
+
+LiDARPointCloud::~LiDARPointCloud() {
+    for (size_t i = 0; i < programs.size(); ++i) glUseProgram(0);
+    lidarMemory.reset();
+    planeFitter.reset();
+    calibrations.clear();
+    if (cameraTextures) cameraTextures->Release();
+    intensityBuffer.Release();
+    positionBuffer.Release();
+    vertexArray.Release();
+    programs.clear();
+    intensities.clear();
+    positions.clear();
+}
+
+bool LiDARPointCloud::Init(DeviceConfig lidar, std::vector<std::array<float, 9>> rotations,
+                           std::vector<std::array<float, 3>> translations,
+                           std::vector<std::array<float, 9>> intrinsics) {
+    const uint64_t frameBytes = static_cast<uint64_t>(pointCount) * valuesPerPoint * sizeof(float);
+    lidarMemory = std::make_unique<SHMManager>(lidar.flagName, lidar.bufferPairs, frameBytes);
+    hasBufferPair = !lidar.bufferPairs.empty();
+    if (!hasBufferPair) std::cerr << "[LiDAR] No buffer pair configured: no point cloud frame can arrive." << std::endl;
+
+    planeFitter = std::make_unique<PlaneFitter>();
+    planeRequested = true;
+#ifdef TESSMAR
+    maxDistance = 0.4f;
+#else
+    maxDistance = 0.2f;
+#endif
+
+    positions.assign(static_cast<size_t>(pointCount), glm::vec3(0.0f));
+    intensities.assign(static_cast<size_t>(pointCount), 0.0f);
+
+    BuildPrograms();
+    UploadFrame();
+    SetupVertexArray(vertexArray, {
+                                      {0, 3, GL_FLOAT, GL_FALSE, sizeof(glm::vec3), 0, positionBuffer},
+                                      {1, 1, GL_FLOAT, GL_FALSE, sizeof(float), 0, intensityBuffer},
+                                  });
+    CreateCameraTextures();
+
+    // Cameras without a complete calibration in the configuration get none.
+    const size_t calibrated = std::min({static_cast<size_t>(std::max(cameraCount, 0)), rotations.size(),
+                                        translations.size(), intrinsics.size()});
+    for (size_t i = 0; i < calibrated; ++i) calibrations.push_back(UploadForm(rotations[i], translations[i], intrinsics[i]));
+    return true;
+}
+
+void LiDARPointCloud::BuildPrograms() {
+    programs.clear();
+    for (const char* fragment : kFragmentShaders)
+        programs.push_back(BuildProgram(kVertexShader, fragment, {{0, "pointPos"}, {1, "pointIntensity"}}));
+}
+
+void LiDARPointCloud::CreateCameraTextures() {
+    cameraTextures.emplace();
+    glBindTexture(GL_TEXTURE_2D_ARRAY, cameraTextures->Name());
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA, imageWidth, imageHeight, cameraCount, 0, GL_BGR, GL_UNSIGNED_BYTE,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    glTexParameterfv(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_BORDER_COLOR, glm::value_ptr(borderColor));
+}
+
+void LiDARPointCloud::UploadCameraImage(int32_t layer, const uint8_t* bitmap) {
+    constexpr size_t kBitmapHeader = 54;
+    glBindTexture(GL_TEXTURE_2D_ARRAY, CameraTextures());
+    // Rows padded to 4 bytes are what the default unpack alignment expects.
+    glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, layer, imageWidth, imageHeight, 1, GL_BGR, GL_UNSIGNED_BYTE,
+                    bitmap + kBitmapHeader);
+}
+
+void LiDARPointCloud::UploadFrame() {
+    positionBuffer.Upload(GL_ARRAY_BUFFER, positions.size() * sizeof(glm::vec3), positions.data(), GL_DYNAMIC_DRAW);
+    intensityBuffer.Upload(GL_ARRAY_BUFFER, intensities.size() * sizeof(float), intensities.data(), GL_DYNAMIC_DRAW);
+}
+
+void LiDARPointCloud::Update(glm::mat4 newViewProjection) {
+    viewProjection = newViewProjection;
+    if (lidarMemory && lidarMemory->FlagChanged()) {
+        // Stays zero when the read fails: the frame is then empty slots only.
+        std::vector<float> frame(static_cast<size_t>(pointCount) * valuesPerPoint, 0.0f);
+        if (hasBufferPair) lidarMemory->ReadBuffer(frame.data(), 0);
+        for (size_t i = 0; i < positions.size(); ++i) {
+            const float* record = &frame[i * valuesPerPoint];
+            positions[i] = glm::vec3(record[0], record[2], -record[1]);
+            intensities[i] = record[3];
+        }
+        UploadFrame();
+    }
+    if (planeRequested && planeFitter) {
+        RunGroundPlaneFit(*planeFitter, positions, maxDistance, groundPlane);
+        planeRequested = false;
+    }
+}
+
+void LiDARPointCloud::UploadTextureUniforms(ShaderProgram& program) {
+    for (int32_t i = 0; i < static_cast<int32_t>(calibrations.size()); ++i) {
+        const std::string element = "calibrations[" + std::to_string(i) + "]";
+        const CameraCalibration& c = calibrations[i];
+        glUniformMatrix3fv(program.UniformLocation(element + ".R_t"), 1, GL_FALSE, c.R.data());
+        glUniform3fv(program.UniformLocation(element + ".t"), 1, c.t.data());
+        glUniformMatrix3fv(program.UniformLocation(element + ".K"), 1, GL_FALSE, c.K.data());
+    }
+    glUniform1i(program.UniformLocation("width"), imageWidth);
+    glUniform1i(program.UniformLocation("height"), imageHeight);
+    glUniform1i(program.UniformLocation("camCount"), cameraCount);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, CameraTextures());
+    glUniform1i(program.UniformLocation("camTextures"), 0);
+}
+
+void LiDARPointCloud::Render() {
+    if (programs.size() <= static_cast<size_t>(coloringMode)) return;  // not initialised
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_PROGRAM_POINT_SIZE);
+    glPointSize(pointSize);
+
+    ShaderProgram& program = programs[coloringMode];
+    glBindVertexArray(vertexArray.Name());
+    glUseProgram(program.Name());
+    glUniformMatrix4fv(program.UniformLocation("mvp"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+    if (coloringMode == kTexture) UploadTextureUniforms(program);
+    if (coloringMode == kGround) {
+        glUniform1f(program.UniformLocation("max_dist"), maxDistance);
+        glUniform3fv(program.UniformLocation("normal"), 1, glm::value_ptr(groundPlane.normal));
+        glUniform3fv(program.UniformLocation("point"), 1, glm::value_ptr(groundPlane.point));
+    }
+    glDrawArrays(GL_POINTS, 0, pointCount);
+
+    glDisable(GL_PROGRAM_POINT_SIZE);
+    glDisable(GL_DEPTH_TEST);
+}

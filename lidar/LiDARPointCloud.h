@@ -1,0 +1,108 @@
+#pragma once
+#include "config/DeviceConfig.h"
+#include "gfx/GlHolders.h"
+#include "gfx/ShaderProgram.h"
+#include "lidar/GroundPlane.h"
+#include "lidar/GroundPlaneFit.h"
+#include "shm/SHMManager.h"
+
+#include <GL/glew.h>
+#include <glm/glm.hpp>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// One camera's R, t and K in the form the texture colouring uploads them:
+// R column by column (the shader sees R as configured), K in its configured
+// order (the shader sees Kᵀ).
+struct CameraCalibration {
+    std::array<float, 9> R;
+    std::array<float, 3> t;
+    std::array<float, 9> K;
+};
+
+// The LiDAR view: takes the producer's frames from shared memory, keeps them
+// in viewer axes on the CPU and in two GL buffers, draws them in one of three
+// colourings and fits the ground plane on request. Needs a current GL context
+// from construction to destruction.
+class LiDARPointCloud {
+public:
+    enum ColoringMode : int32_t { kIntensity = 0, kTexture = 1, kGround = 2 };
+
+    LiDARPointCloud(int32_t cameraCount, int32_t imageWidth, int32_t imageHeight);
+    virtual ~LiDARPointCloud();
+    LiDARPointCloud(const LiDARPointCloud&) = delete;
+    LiDARPointCloud& operator=(const LiDARPointCloud&) = delete;
+
+    // Attaches the shared memory, builds the programs, buffers, camera textures
+    // and calibrations. Always true: problems are reported and the view goes on.
+    bool Init(DeviceConfig lidar, std::vector<std::array<float, 9>> rotations,
+              std::vector<std::array<float, 3>> translations, std::vector<std::array<float, 9>> intrinsics);
+    // Once per frame: keeps the matrix, takes a new frame if one was published,
+    // and fits the ground plane when one was requested.
+    void Update(glm::mat4 viewProjection);
+    // Draws all points into the current viewport with the current colouring.
+    void Render();
+
+    // Keys 1, 2, 3 and g.
+    void SetColoringMode(ColoringMode mode) { coloringMode = mode; }
+    void RequestGroundPlane() { planeRequested = true; }
+    // Replaces camera layer `layer` with a bitmap image: a 54-byte header, then
+    // bottom-up BGR rows padded to 4 bytes, imageWidth × imageHeight pixels.
+    void UploadCameraImage(int32_t layer, const uint8_t* bitmap);
+
+    int32_t CameraCount() const { return cameraCount; }
+    int32_t ImageWidth() const { return imageWidth; }
+    int32_t ImageHeight() const { return imageHeight; }
+    GLuint CameraTextures() const { return cameraTextures ? cameraTextures->Name() : 0; }
+    const GroundPlane& Ground() const { return groundPlane; }
+
+    ColoringMode Coloring() const { return coloringMode; }
+    bool PlaneRequested() const { return planeRequested; }
+    const std::vector<glm::vec3>& Positions() const { return positions; }
+    const std::vector<float>& Intensities() const { return intensities; }
+    const std::vector<CameraCalibration>& Calibrations() const { return calibrations; }
+    const glm::mat4& ViewProjection() const { return viewProjection; }
+    float MaxDistance() const { return maxDistance; }
+    GLuint PositionBuffer() const { return positionBuffer.Name(); }
+    GLuint IntensityBuffer() const { return intensityBuffer.Name(); }
+    GLuint VertexArrayName() const { return vertexArray.Name(); }
+    GLuint ProgramName(ColoringMode mode) const { return programs.size() > static_cast<size_t>(mode) ? programs[mode].Name() : 0; }
+
+private:
+    void BuildPrograms();
+    void CreateCameraTextures();
+    void UploadFrame();
+    void UploadTextureUniforms(ShaderProgram& program);
+
+    int32_t pointCount = 14976;
+    int32_t valuesPerPoint = 4;
+    int32_t cameraCount;
+    glm::vec4 borderColor{0.2f, 0.2f, 0.2f, 1.0f};
+    int32_t imageWidth;
+    int32_t imageHeight;
+    std::vector<glm::vec3> positions;
+    std::vector<float> intensities;
+    float pointSize = 5.0f;
+    std::unique_ptr<SHMManager> lidarMemory;
+    std::unique_ptr<PlaneFitter> planeFitter;
+    bool planeRequested = false;
+    GroundPlane groundPlane;
+#ifdef TESSMAR
+    float maxDistance = 0.4f;
+#else
+    float maxDistance = 0.2f;
+#endif
+    std::vector<ShaderProgram> programs;
+    VertexArray vertexArray;
+    GpuBuffer positionBuffer;
+    GpuBuffer intensityBuffer;
+    glm::mat4 viewProjection{1.0f};
+    ColoringMode coloringMode = kIntensity;
+    std::optional<Texture> cameraTextures;
+    std::vector<CameraCalibration> calibrations;
+    bool hasBufferPair = false;
+};

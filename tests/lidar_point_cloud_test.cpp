@@ -1,0 +1,518 @@
+// LiDARPointCloud on a real GL context, fed through real shared memory.
+#include "lidar/LiDARPointCloud.h"
+#include "support/GlContext.h"
+#include "support/ShmObjects.h"
+#include "tools/feed/ProducerGroup.h"
+#include "tools/feed/SyntheticScene.h"
+
+#include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace {
+
+constexpr int kPoints = 14976;
+constexpr uint64_t kFrameBytes = kPoints * 16;
+
+// Counts the GL calls that upload uniforms, define buffer stores and look up
+// uniform locations, by wrapping GLEW's entry points while it lives.
+class GlCallLog {
+public:
+    GlCallLog() {
+        log = this;
+        Swap();
+    }
+    ~GlCallLog() {
+        Swap();
+        log = nullptr;
+    }
+    static inline GlCallLog* log = nullptr;
+    int uniformUploads = 0;
+    int bufferStores = 0;
+    std::vector<std::string> lookedUp;
+
+private:
+    void Swap() {
+        std::swap(__glewUniform1i, uniform1i);
+        std::swap(__glewUniform1f, uniform1f);
+        std::swap(__glewUniform3fv, uniform3fv);
+        std::swap(__glewUniform4fv, uniform4fv);
+        std::swap(__glewUniformMatrix3fv, uniformMatrix3fv);
+        std::swap(__glewUniformMatrix4fv, uniformMatrix4fv);
+        std::swap(__glewBufferData, bufferData);
+        std::swap(__glewGetUniformLocation, getUniformLocation);
+    }
+    static void GLAPIENTRY Uniform1i(GLint l, GLint v) { ++log->uniformUploads, log->uniform1i(l, v); }
+    static void GLAPIENTRY Uniform1f(GLint l, GLfloat v) { ++log->uniformUploads, log->uniform1f(l, v); }
+    static void GLAPIENTRY Uniform3fv(GLint l, GLsizei n, const GLfloat* v) { ++log->uniformUploads, log->uniform3fv(l, n, v); }
+    static void GLAPIENTRY Uniform4fv(GLint l, GLsizei n, const GLfloat* v) { ++log->uniformUploads, log->uniform4fv(l, n, v); }
+    static void GLAPIENTRY UniformMatrix3fv(GLint l, GLsizei n, GLboolean t, const GLfloat* v) {
+        ++log->uniformUploads, log->uniformMatrix3fv(l, n, t, v);
+    }
+    static void GLAPIENTRY UniformMatrix4fv(GLint l, GLsizei n, GLboolean t, const GLfloat* v) {
+        ++log->uniformUploads, log->uniformMatrix4fv(l, n, t, v);
+    }
+    static void GLAPIENTRY BufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
+        ++log->bufferStores, log->bufferData(target, size, data, usage);
+    }
+    static GLint GLAPIENTRY GetUniformLocation(GLuint program, const GLchar* name) {
+        log->lookedUp.emplace_back(name);
+        return log->getUniformLocation(program, name);
+    }
+
+    PFNGLUNIFORM1IPROC uniform1i = Uniform1i;
+    PFNGLUNIFORM1FPROC uniform1f = Uniform1f;
+    PFNGLUNIFORM3FVPROC uniform3fv = Uniform3fv;
+    PFNGLUNIFORM4FVPROC uniform4fv = Uniform4fv;
+    PFNGLUNIFORMMATRIX3FVPROC uniformMatrix3fv = UniformMatrix3fv;
+    PFNGLUNIFORMMATRIX4FVPROC uniformMatrix4fv = UniformMatrix4fv;
+    PFNGLBUFFERDATAPROC bufferData = BufferData;
+    PFNGLGETUNIFORMLOCATIONPROC getUniformLocation = GetUniformLocation;
+};
+
+// A colour and depth target of its own, so that what is drawn can be read back.
+class Target {
+public:
+    Target(int width, int height) : width(width), height(height) {
+        glGenFramebuffers(1, &framebuffer);
+        glGenRenderbuffers(2, renderbuffers);
+        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[0]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[1]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffers[0]);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
+        glViewport(0, 0, width, height);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    ~Target() {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteRenderbuffers(2, renderbuffers);
+        glDeleteFramebuffers(1, &framebuffer);
+    }
+    // The colour at a point given in normalised device coordinates.
+    glm::vec3 At(float x, float y) const {
+        uint8_t rgba[4] = {};
+        glReadPixels(static_cast<int>((x + 1) * 0.5f * width), static_cast<int>((y + 1) * 0.5f * height), 1, 1, GL_RGBA,
+                     GL_UNSIGNED_BYTE, rgba);
+        return glm::vec3(rgba[0], rgba[1], rgba[2]) / 255.0f;
+    }
+    std::vector<glm::vec3> All() const {
+        std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        std::vector<glm::vec3> colours;
+        for (size_t i = 0; i < rgba.size(); i += 4) colours.emplace_back(glm::vec3(rgba[i], rgba[i + 1], rgba[i + 2]) / 255.0f);
+        return colours;
+    }
+
+private:
+    int width, height;
+    GLuint framebuffer = 0;
+    GLuint renderbuffers[2] = {};
+};
+
+using Records = std::vector<float>;
+
+class PointCloudTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gl.Ok()) << "no GL context (run under xvfb-run)";
+        device.flagName = objects.Name("lidar_flag");
+        device.bufferPairs = {{objects.Name("lidar_0"), objects.Name("lidar_1")}};
+        producer = std::make_unique<ProducerGroup>(device, kFrameBytes);
+        ASSERT_TRUE(producer->Ready());
+    }
+    void TearDown() override { EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)); }
+
+    std::unique_ptr<LiDARPointCloud> MakeCloud(int cameras = 0, int width = 64, int height = 48,
+                                               std::vector<std::array<float, 9>> rotations = {},
+                                               std::vector<std::array<float, 3>> translations = {},
+                                               std::vector<std::array<float, 9>> intrinsics = {}) {
+        auto cloud = std::make_unique<LiDARPointCloud>(cameras, width, height);
+        EXPECT_TRUE(cloud->Init(device, rotations, translations, intrinsics));
+        return cloud;
+    }
+    void Publish(const Records& records) {
+        std::memcpy(producer->IdleBuffer(0), records.data(), kFrameBytes);
+        producer->Flip();
+    }
+    // Update, with what it printed.
+    std::string Update(LiDARPointCloud& cloud, const glm::mat4& viewProjection = glm::mat4(1.0f)) {
+        testing::internal::CaptureStdout();
+        cloud.Update(viewProjection);
+        return testing::internal::GetCapturedStdout();
+    }
+    static std::vector<glm::vec3> GpuPositions(const LiDARPointCloud& cloud) {
+        std::vector<glm::vec3> gpu(kPoints);
+        glBindBuffer(GL_ARRAY_BUFFER, cloud.PositionBuffer());
+        glGetBufferSubData(GL_ARRAY_BUFFER, 0, kPoints * 12, gpu.data());
+        return gpu;
+    }
+    static std::vector<float> GpuIntensities(const LiDARPointCloud& cloud) {
+        std::vector<float> gpu(kPoints);
+        glBindBuffer(GL_ARRAY_BUFFER, cloud.IntensityBuffer());
+        glGetBufferSubData(GL_ARRAY_BUFFER, 0, kPoints * 4, gpu.data());
+        return gpu;
+    }
+
+    GlContext gl{256, 256};
+    ShmObjects objects;
+    DeviceConfig device;
+    std::unique_ptr<ProducerGroup> producer;
+};
+
+Records Frame(const std::vector<std::array<float, 4>>& first) {
+    Records records(kPoints * 4, 0.0f);
+    for (size_t i = 0; i < first.size(); ++i) std::memcpy(&records[i * 4], first[i].data(), 16);
+    return records;
+}
+
+// Ground at viewer y = -1.73 on a 0.5 m grid, with a 1 m cube of points standing on it.
+Records GroundWithBlock() {
+    std::vector<std::array<float, 4>> points;
+    for (int i = -20; i < 20; ++i)
+        for (int j = -20; j < 20; ++j) points.push_back({0.5f * i, 0.5f * j, -1.73f, 0.2f});
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j) points.push_back({4.0f + 0.1f * i, 0.0f, -0.5f + 0.1f * j, 0.8f});
+    return Frame(points);
+}
+
+}  // namespace
+
+TEST_F(PointCloudTest, InitialisedCloudIsAllAtTheOriginAndRequestsAFit) {
+    auto cloud = MakeCloud();
+    EXPECT_TRUE(cloud->PlaneRequested());
+    EXPECT_EQ(cloud->Positions().size(), static_cast<size_t>(kPoints));
+    EXPECT_EQ(cloud->ViewProjection(), glm::mat4(1.0f));
+    EXPECT_EQ(cloud->Coloring(), LiDARPointCloud::kIntensity);
+    EXPECT_EQ(GpuPositions(*cloud), std::vector<glm::vec3>(kPoints, glm::vec3(0.0f)));
+    GLint size = 0;
+    glBindBuffer(GL_ARRAY_BUFFER, cloud->IntensityBuffer());
+    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+    EXPECT_EQ(size, kPoints * 4);
+    GLint usage = 0;
+    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_USAGE, &usage);
+    EXPECT_EQ(usage, GL_DYNAMIC_DRAW);
+
+    // The two attributes come from two separate, tightly packed buffers.
+    glBindVertexArray(cloud->VertexArrayName());
+    GLint buffer0 = 0, buffer1 = 0, stride0 = 0, stride1 = 0, size0 = 0, size1 = 0;
+    glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer0);
+    glGetVertexAttribiv(1, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer1);
+    glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_STRIDE, &stride0);
+    glGetVertexAttribiv(1, GL_VERTEX_ATTRIB_ARRAY_STRIDE, &stride1);
+    glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_SIZE, &size0);
+    glGetVertexAttribiv(1, GL_VERTEX_ATTRIB_ARRAY_SIZE, &size1);
+    EXPECT_EQ(static_cast<GLuint>(buffer0), cloud->PositionBuffer());
+    EXPECT_EQ(static_cast<GLuint>(buffer1), cloud->IntensityBuffer());
+    EXPECT_EQ(std::make_tuple(stride0, size0, stride1, size1), std::make_tuple(12, 3, 4, 1));
+    glBindVertexArray(0);
+
+    // Before any frame the first update spends the request on an empty cloud.
+    EXPECT_EQ(Update(*cloud), "GROUND PLANE:\nNO POINTS TO FIT PLANE!\n");
+    EXPECT_FALSE(cloud->PlaneRequested());
+    EXPECT_EQ(Update(*cloud), "");
+}
+
+TEST_F(PointCloudTest, FrameTurnsIntoViewerAxes) {
+    auto cloud = MakeCloud();
+    Update(*cloud);
+    Publish(Frame({{1, 2, 3, 0.5f}, {-4, 0, 7, 12.0f}}));
+    GlCallLog calls;
+    Update(*cloud);
+    EXPECT_EQ(calls.bufferStores, 2);
+    EXPECT_EQ(cloud->Positions()[0], glm::vec3(1, 3, -2));
+    EXPECT_EQ(cloud->Intensities()[0], 0.5f);
+    EXPECT_EQ(cloud->Positions()[1], glm::vec3(-4, 7, 0));
+    EXPECT_TRUE(std::signbit(cloud->Positions()[1].z)) << "a sensor y of 0 becomes -0";
+    EXPECT_EQ(cloud->Intensities()[1], 12.0f) << "intensities pass unchanged";
+    EXPECT_EQ(GpuPositions(*cloud), cloud->Positions());
+    EXPECT_EQ(GpuIntensities(*cloud), cloud->Intensities());
+}
+
+TEST_F(PointCloudTest, WithoutNewsTheFrameStaysAndTheMatrixFollows) {
+    auto cloud = MakeCloud();
+    Update(*cloud);
+    Publish(Frame({{1, 2, 3, 0.5f}}));
+    Update(*cloud);
+    GlCallLog calls;
+    for (int frame = 0; frame < 5; ++frame) {
+        const glm::mat4 matrix = glm::translate(glm::mat4(1.0f), glm::vec3(frame, 0, 0));
+        Update(*cloud, matrix);
+        EXPECT_EQ(cloud->ViewProjection(), matrix);
+    }
+    EXPECT_EQ(calls.bufferStores, 0);
+    EXPECT_EQ(cloud->Positions()[0], glm::vec3(1, 3, -2));
+    EXPECT_EQ(GpuPositions(*cloud)[0], glm::vec3(1, 3, -2));
+}
+
+TEST_F(PointCloudTest, AllZeroPayloadGivesEmptySlotsAndNoCandidates) {
+    auto cloud = MakeCloud();
+    Publish(Records(kPoints * 4, 0.0f));
+    EXPECT_EQ(Update(*cloud), "GROUND PLANE:\nNO POINTS TO FIT PLANE!\n");
+    for (const glm::vec3& p : cloud->Positions()) {
+        ASSERT_EQ(p, glm::vec3(0.0f));
+        ASSERT_TRUE(std::signbit(p.z));
+    }
+}
+
+TEST_F(PointCloudTest, UnreadableFlipEmptiesTheCloudUntilTheNextGoodFrame) {
+    struct Case {
+        const char* name;
+        std::function<void(ProducerGroup&)> flip;
+        const char* report;
+    };
+    const std::vector<Case> cases = {
+        {"buffer shorter than a frame",
+         [&](ProducerGroup& p) {
+             const int idle = p.LoadFlag() == 0 ? 1 : 0;
+             const std::wstring& name = idle == 0 ? device.bufferPairs[0].first : device.bufferPairs[0].second;
+             const int fd = shm_open(("/" + std::string(name.begin(), name.end())).c_str(), O_RDWR, 0);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(ftruncate(fd, 100), 0);
+             close(fd);
+             p.StoreFlag(idle);
+         },
+         "SHMManager: buffer is NULL"},
+        {"flag outside 0 and 1", [](ProducerGroup& p) { p.StoreFlag(7); }, "Invalid sync flag value!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        auto cloud = MakeCloud();
+        Update(*cloud);
+        Publish(GroundWithBlock());
+        Update(*cloud);
+        ASSERT_NE(cloud->Positions()[0], glm::vec3(0.0f));
+
+        c.flip(*producer);
+        testing::internal::CaptureStderr();
+        Update(*cloud);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_NE(errors.find(c.report), std::string::npos) << errors;
+        EXPECT_EQ(cloud->Positions(), std::vector<glm::vec3>(kPoints, glm::vec3(0, 0, -0.0f)));
+        EXPECT_EQ(cloud->Intensities(), std::vector<float>(kPoints, 0.0f));
+        EXPECT_EQ(GpuPositions(*cloud), cloud->Positions());
+
+        producer->StoreFlag(0);
+        Update(*cloud);
+        producer.reset();
+        producer = std::make_unique<ProducerGroup>(device, kFrameBytes);  // grows a shortened buffer back
+        Publish(Frame({{1, 2, 3, 0.5f}}));
+        Update(*cloud);
+        EXPECT_EQ(cloud->Positions()[0], glm::vec3(1, 3, -2));
+    }
+}
+
+TEST_F(PointCloudTest, NoBufferPairIsReportedAndLeavesEmptySlots) {
+    device.bufferPairs.clear();
+    testing::internal::CaptureStderr();
+    auto cloud = MakeCloud();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("No buffer pair configured"), std::string::npos);
+    producer->StoreFlag(1);
+    Update(*cloud);
+    EXPECT_EQ(cloud->Positions(), std::vector<glm::vec3>(kPoints, glm::vec3(0, 0, -0.0f)));
+}
+
+TEST_F(PointCloudTest, RequestedFitRunsOnceOnTheNewFrame) {
+    auto cloud = MakeCloud();
+    Update(*cloud);
+    Publish(GroundWithBlock());
+    EXPECT_EQ(Update(*cloud), "") << "no request, no fit";
+    cloud->RequestGroundPlane();
+    const std::string printed = Update(*cloud);
+    EXPECT_EQ(printed.rfind("GROUND PLANE:\n# OF INLIERS: 1600\nNORMAL: [", 0), 0u) << printed;
+    EXPECT_FALSE(cloud->PlaneRequested());
+    EXPECT_NEAR(std::fabs(cloud->Ground().normal.y), 1.0f, 1e-6f);
+    EXPECT_NEAR(cloud->Ground().point.y, -1.73f, 1e-4f);
+    EXPECT_EQ(Update(*cloud), "");
+}
+
+TEST_F(PointCloudTest, CalibrationsInUploadForm) {
+    const std::array<float, 9> r{1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const std::array<float, 3> t{0.5f, -1, 2};
+    const std::array<float, 9> k{700, 0, 320, 0, 710, 240, 0, 0, 1};
+    auto cloud = MakeCloud(1, 64, 48, {r}, {t}, {k});
+    ASSERT_EQ(cloud->Calibrations().size(), 1u);
+    const CameraCalibration& c = cloud->Calibrations()[0];
+    EXPECT_EQ(c.R, (std::array<float, 9>{1, 4, 7, 2, 5, 8, 3, 6, 9}));
+    EXPECT_EQ(c.t, t);
+    EXPECT_EQ(c.K, k);
+
+    GLint width = 0, height = 0, layers = -1, format = 0;
+    float border[4] = {};
+    glBindTexture(GL_TEXTURE_2D_ARRAY, cloud->CameraTextures());
+    glGetTexLevelParameteriv(GL_TEXTURE_2D_ARRAY, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D_ARRAY, 0, GL_TEXTURE_HEIGHT, &height);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D_ARRAY, 0, GL_TEXTURE_DEPTH, &layers);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D_ARRAY, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    glGetTexParameterfv(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_BORDER_COLOR, border);
+    EXPECT_EQ(std::make_tuple(width, height, layers), std::make_tuple(64, 48, 1));
+    EXPECT_EQ(format, GL_RGBA);
+    EXPECT_EQ(glm::make_vec4(border), glm::vec4(0.2f, 0.2f, 0.2f, 1.0f));
+    GLint wrap = 0, filter = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, &wrap);
+    glGetTexParameteriv(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, &filter);
+    EXPECT_EQ(wrap, GL_CLAMP_TO_BORDER);
+    EXPECT_EQ(filter, GL_LINEAR);
+}
+
+TEST_F(PointCloudTest, UniformNamesAndUploadCountsPerMode) {
+    const int cameras = 11;
+    std::vector<std::array<float, 9>> rotations(cameras, {1, 0, 0, 0, 1, 0, 0, 0, 1});
+    std::vector<std::array<float, 3>> translations(cameras, {0, 0, 0});
+    std::vector<std::array<float, 9>> intrinsics(cameras, {1, 0, 0, 0, 1, 0, 0, 0, 1});
+    rotations[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    translations[10] = {10, 11, 12};
+    intrinsics[10] = {21, 22, 23, 24, 25, 26, 27, 28, 29};
+    auto cloud = MakeCloud(cameras, 16, 16, rotations, translations, intrinsics);
+    Update(*cloud);
+    Target target(64, 64);
+
+    struct Case {
+        LiDARPointCloud::ColoringMode mode;
+        int uploads;
+    };
+    for (const Case& c : {Case{LiDARPointCloud::kIntensity, 1}, Case{LiDARPointCloud::kTexture, 3 * cameras + 5},
+                          Case{LiDARPointCloud::kGround, 4}}) {
+        SCOPED_TRACE(c.mode);
+        cloud->SetColoringMode(c.mode);
+        std::vector<std::string> names;
+        {
+            GlCallLog first;
+            cloud->Render();
+            EXPECT_EQ(first.uniformUploads, c.uploads);
+            EXPECT_EQ(first.lookedUp.size(), static_cast<size_t>(c.uploads)) << "each name looked up once";
+            names = first.lookedUp;
+        }
+        {
+            GlCallLog second;
+            cloud->Render();
+            EXPECT_EQ(second.uniformUploads, c.uploads);
+            EXPECT_TRUE(second.lookedUp.empty()) << "later frames use the cache";
+        }
+
+        if (c.mode == LiDARPointCloud::kTexture) {
+            const std::vector<std::string> last(names.end() - 7, names.end());
+            EXPECT_EQ(last, (std::vector<std::string>{"calibrations[10].R_t", "calibrations[10].t", "calibrations[10].K",
+                                                      "width", "height", "camCount", "camTextures"}));
+            const GLuint program = cloud->ProgramName(c.mode);
+            float r[9], t[3], k[9];
+            GLint value = 0;
+            glGetUniformfv(program, glGetUniformLocation(program, "calibrations[10].R_t"), r);
+            glGetUniformfv(program, glGetUniformLocation(program, "calibrations[10].t"), t);
+            glGetUniformfv(program, glGetUniformLocation(program, "calibrations[10].K"), k);
+            // Column by column: the shader's R is the configured one, its K the transpose.
+            EXPECT_EQ(glm::make_mat3(r), glm::transpose(glm::mat3(1, 2, 3, 4, 5, 6, 7, 8, 9)));
+            EXPECT_EQ(glm::make_vec3(t), glm::vec3(10, 11, 12));
+            EXPECT_EQ(glm::make_mat3(k), glm::mat3(21, 22, 23, 24, 25, 26, 27, 28, 29));
+            glGetUniformiv(program, glGetUniformLocation(program, "camCount"), &value);
+            EXPECT_EQ(value, cameras);
+        } else {
+            EXPECT_EQ(names.front(), "mvp");
+        }
+    }
+    // Render leaves depth testing and program point size off.
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_PROGRAM_POINT_SIZE));
+}
+
+TEST_F(PointCloudTest, NoCamerasNoCalibrationUploads) {
+    auto cloud = MakeCloud(0);
+    Update(*cloud);
+    Target target(64, 64);
+    cloud->SetColoringMode(LiDARPointCloud::kTexture);
+    GlCallLog calls;
+    cloud->Render();
+    EXPECT_EQ(calls.uniformUploads, 5);
+    for (const std::string& name : calls.lookedUp) EXPECT_EQ(name.find("calibrations"), std::string::npos) << name;
+    // The lone point at the origin sees no camera: border grey.
+    EXPECT_NEAR(target.At(0, 0).r, 0.2f, 0.01f);
+}
+
+TEST_F(PointCloudTest, IntensityColouringIsARampNotGrey) {
+    auto cloud = MakeCloud();
+    Update(*cloud);
+    // Viewer positions (x, y) on screen under a 0.1 scale: sensor (x, -, z).
+    Publish(Frame({{-5, 0, 0, 0.0f}, {0, 0, 5, 0.5f}, {5, 0, 0, 1.0f}}));
+    Update(*cloud);
+    Target target(64, 64);
+    cloud->Update(glm::scale(glm::mat4(1.0f), glm::vec3(0.1f)));
+    cloud->Render();
+    const glm::vec3 low = target.At(-0.5f, 0), mid = target.At(0, 0.5f), high = target.At(0.5f, 0);
+    EXPECT_GT(low.b, low.r) << "low intensities are blue";
+    EXPECT_GT(mid.g, std::max(mid.r, mid.b)) << "middle ones green";
+    EXPECT_GT(high.r, high.b + 0.3f) << "high ones red";
+    for (const glm::vec3& c : {low, mid, high}) EXPECT_GT(glm::length(c - glm::vec3((c.r + c.g + c.b) / 3)), 0.1f);
+}
+
+TEST_F(PointCloudTest, GroundColouringTellsTheBandFromTheRest) {
+    auto cloud = MakeCloud();
+    Update(*cloud);
+    Publish(GroundWithBlock());
+    cloud->RequestGroundPlane();
+    // Front view under a 0.1 scale: ground at screen y -0.173, the block above it.
+    const glm::mat4 view = glm::scale(glm::mat4(1.0f), glm::vec3(0.1f));
+    Update(*cloud, view);
+    cloud->SetColoringMode(LiDARPointCloud::kGround);
+    Target target(128, 128);
+    cloud->Render();
+    const glm::vec3 ground = target.At(-0.5f, -0.173f);
+    const glm::vec3 block = target.At(0.45f, 0.0f);
+    EXPECT_GT(ground.g, ground.r + 0.3f) << "ground is green";
+    EXPECT_GT(block.r, block.g + 0.2f) << "the block is orange to red";
+    EXPECT_GT(glm::length(ground - block), 0.5f);
+}
+
+TEST_F(PointCloudTest, TextureColouringProjectsIntoTheFirstCameraThatSeesThePoint) {
+    // Camera 0 looks forward (LiDAR x) with a picture red above and blue below,
+    // camera 1 backward with a green one, camera 2 forward again with a white one.
+    const int w = 64, h = 48;
+    const std::array<float, 9> forward{0, -1, 0, 0, 0, -1, 1, 0, 0};
+    const std::array<float, 9> backward{0, 1, 0, 0, 0, -1, -1, 0, 0};
+    const std::array<float, 9> k{32, 0, 32, 0, 32, 24, 0, 0, 1};
+    auto cloud = MakeCloud(3, w, h, {forward, backward, forward}, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {k, k, k});
+    auto bitmap = [&](auto colourOfRowFromTop) {
+        std::vector<uint8_t> image(54 + static_cast<size_t>(w) * 3 * h);
+        for (int row = 0; row < h; ++row) {  // stored bottom-up
+            const std::array<uint8_t, 3> bgr = colourOfRowFromTop(h - 1 - row);
+            for (int x = 0; x < w; ++x) std::memcpy(&image[54 + (static_cast<size_t>(row) * w + x) * 3], bgr.data(), 3);
+        }
+        return image;
+    };
+    const auto redOverBlue = bitmap([&](int top) { return top < h / 2 ? std::array<uint8_t, 3>{0, 0, 255} : std::array<uint8_t, 3>{255, 0, 0}; });
+    const auto green = bitmap([](int) { return std::array<uint8_t, 3>{0, 255, 0}; });
+    const auto white = bitmap([](int) { return std::array<uint8_t, 3>{255, 255, 255}; });
+    cloud->UploadCameraImage(0, redOverBlue.data());
+    cloud->UploadCameraImage(1, green.data());
+    cloud->UploadCameraImage(2, white.data());
+
+    Update(*cloud);
+    Publish(Frame({
+        {10, 0, 2, 0},   // ahead, above the horizon: red
+        {10, 0, -2, 0},  // ahead, below it: blue
+        {-10, 0, 0, 0},  // behind: camera 1's green
+        {5, 10, 0, 0},   // far to the left: in no picture
+    }));
+    const glm::mat4 view = glm::scale(glm::mat4(1.0f), glm::vec3(0.05f));
+    Update(*cloud, view);
+    cloud->SetColoringMode(LiDARPointCloud::kTexture);
+    Target target(128, 128);
+    cloud->Render();
+    EXPECT_NEAR(glm::distance(target.At(0.5f, 0.1f), glm::vec3(1, 0, 0)), 0, 0.05f);
+    EXPECT_NEAR(glm::distance(target.At(0.5f, -0.1f), glm::vec3(0, 0, 1)), 0, 0.05f);
+    EXPECT_NEAR(glm::distance(target.At(-0.5f, 0.0f), glm::vec3(0, 1, 0)), 0, 0.05f);
+    EXPECT_NEAR(glm::distance(target.At(0.25f, 0.0f), glm::vec3(0.2f)), 0, 0.02f);
+}
