@@ -4,6 +4,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 namespace {
@@ -47,6 +48,8 @@ std::vector<uint8_t> EncodeCameraPayload(const cv::Mat& bgr) {
 }
 
 cv::Mat LoadCameraImage(const std::string& path, int width, int height) {
+    // OpenCV warns on its own about a missing file; ours is the one message the user needs.
+    if (!std::ifstream(path)) throw std::runtime_error("cannot read image \"" + path + "\"");
     const cv::Mat image = cv::imread(path, cv::IMREAD_COLOR);
     if (image.empty()) throw std::runtime_error("cannot read image \"" + path + "\"");
     if (image.cols == width && image.rows == height) return image;
