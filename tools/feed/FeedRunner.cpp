@@ -75,7 +75,8 @@ int RunFeed(const FeedOptions& options) {
         }
         if (!published) line += " nothing new";
         std::cout << line << std::endl;
-        next += period;
+        // After a stall, carry on at the rate from now rather than publishing a burst.
+        next = std::max(next + period, Clock::now() - period);
         SleepUntil(next);
     }
     return 0;
