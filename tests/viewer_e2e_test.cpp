@@ -65,8 +65,10 @@ TEST(ViewerProcess, ConfigurationErrorsPromptAndExitWithOne) {
 }
 
 TEST(ViewerProcess, RunsFramesAndQuitsOnSigtermAfterThePrompt) {
-    TestConfig config("kv_e2e");
-    ChildProcess viewer({KORVANE_BIN, config.path});
+    TestConfigOptions options;
+    options.cameras = 0;
+    TestConfig config(options);
+    ChildProcess viewer({KORVANE_BIN, config.Path()});
     ASSERT_TRUE(viewer.WaitFor("Running OpenGL ", 20)) << viewer.Out() << viewer.Err();
     // A 3.3 core context or a later one, which Mesa hands out for the request.
     EXPECT_TRUE(std::regex_search(viewer.Out(), std::regex("^Running OpenGL (3\\.3|4\\.[0-9])\n")))
@@ -93,8 +95,10 @@ TEST(ViewerProcess, RunsFramesAndQuitsOnSigtermAfterThePrompt) {
 }
 
 TEST(ViewerProcess, TessmarKeepsAWhiteBackground) {
-    TestConfig config("ts_e2e");
-    ChildProcess viewer({TESSMAR_BIN, config.path});
+    TestConfigOptions options;
+    options.cameras = 0;
+    TestConfig config(options);
+    ChildProcess viewer({TESSMAR_BIN, config.Path()});
     viewer.CloseStdin();
     ASSERT_TRUE(viewer.WaitFor("Running OpenGL ", 20)) << viewer.Out() << viewer.Err();
     std::this_thread::sleep_for(1500ms);
