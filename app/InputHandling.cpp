@@ -48,6 +48,10 @@ void ViewerApp::OnKeyDown(const SDL_KeyboardEvent& key) {
         camera.speed *= 0.25f;
         camera.slowMode = true;
     }
+    if (code == SDLK_1) pointCloud->SetColoringMode(LiDARPointCloud::kIntensity);
+    if (code == SDLK_2) pointCloud->SetColoringMode(LiDARPointCloud::kTexture);
+    if (code == SDLK_3) pointCloud->SetColoringMode(LiDARPointCloud::kGround);
+    if (code == SDLK_g) pointCloud->RequestGroundPlane();
     if (code == SDLK_c) ResetView();
     if (code == SDLK_m) {
         showMap = !showMap;

@@ -48,11 +48,14 @@ bool ViewerApp::Init() {
     clearColor = backgroundDark;
     clearColorChanged = true;
 #endif
-    return true;
+    pointCloud = std::make_unique<LiDARPointCloud>(config->cameraCount, config->imageWidth, config->imageHeight);
+    const bool lidarResult = pointCloud->Init(config->lidar, config->rotations, config->translations, config->intrinsics);
+    return lidarResult;
 }
 
 void ViewerApp::ReleaseParts() {
     config.reset();
+    pointCloud.reset();
 }
 
 void ViewerApp::ApplyClearColor() {
@@ -65,6 +68,9 @@ void ViewerApp::ApplyClearColor() {
 
 void ViewerApp::Update(float deltaSeconds) {
     camera.Update(deltaSeconds);
+    // The camera images reach the point cloud's texture array here, through
+    // pointCloud->UploadCameraImages, once the panorama keeps copies of them.
+    pointCloud->Update(camera.ViewProjection());
 }
 
 void ViewerApp::Draw() {
@@ -72,6 +78,7 @@ void ViewerApp::Draw() {
     const int halfHeight = windowHeight / 2;
     // Lower half: the 3D view.
     glViewport(0, 0, windowWidth, halfHeight);
+    pointCloud->Render();
     // Upper half: the panorama.
     glViewport(0, halfHeight, windowWidth, halfHeight);
 }

@@ -7,6 +7,7 @@
 
 #include "app/FlyCamera.h"
 #include "config/ArgsParser.h"
+#include "lidar/LiDARPointCloud.h"
 
 // The application object: owns the configuration, the camera and the sensor
 // views, and does the per-frame work of the loop.
@@ -54,6 +55,7 @@ private:
     bool clearColorChanged = false;
 #endif
     FlyCamera camera;
+    std::unique_ptr<LiDARPointCloud> pointCloud;
     int32_t windowWidth = 640;
     int32_t windowHeight = 480;
     std::unique_ptr<ArgsParser> config;

@@ -4,6 +4,7 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 
@@ -94,12 +95,16 @@ void LiDARPointCloud::CreateCameraTextures() {
     glTexParameterfv(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_BORDER_COLOR, glm::value_ptr(borderColor));
 }
 
-void LiDARPointCloud::UploadCameraImage(int32_t layer, const uint8_t* bitmap) {
+void LiDARPointCloud::UploadCameraImages(const std::vector<const uint8_t*>& bitmaps) {
     constexpr size_t kBitmapHeader = 54;
+    constexpr int32_t kRefreshedLayers = 4;
     glBindTexture(GL_TEXTURE_2D_ARRAY, CameraTextures());
+    const int32_t layers = std::min({cameraCount, kRefreshedLayers, static_cast<int32_t>(bitmaps.size())});
     // Rows padded to 4 bytes are what the default unpack alignment expects.
-    glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, layer, imageWidth, imageHeight, 1, GL_BGR, GL_UNSIGNED_BYTE,
-                    bitmap + kBitmapHeader);
+    for (int32_t layer = 0; layer < layers; ++layer) {
+        glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, layer, imageWidth, imageHeight, 1, GL_BGR, GL_UNSIGNED_BYTE,
+                        bitmaps[layer] + kBitmapHeader);
+    }
 }
 
 void LiDARPointCloud::UploadFrame() {

@@ -50,9 +50,10 @@ public:
     // Keys 1, 2, 3 and g.
     void SetColoringMode(ColoringMode mode) { coloringMode = mode; }
     void RequestGroundPlane() { planeRequested = true; }
-    // Replaces camera layer `layer` with a bitmap image: a 54-byte header, then
-    // bottom-up BGR rows padded to 4 bytes, imageWidth × imageHeight pixels.
-    void UploadCameraImage(int32_t layer, const uint8_t* bitmap);
+    // Replaces camera layers 0 to 3 (as far as there are cameras and images) with
+    // bitmap images: a 54-byte header, then bottom-up BGR rows padded to 4 bytes,
+    // imageWidth × imageHeight pixels. Layers from 4 on are left as they are.
+    void UploadCameraImages(const std::vector<const uint8_t*>& bitmaps);
 
     int32_t CameraCount() const { return cameraCount; }
     int32_t ImageWidth() const { return imageWidth; }

@@ -495,9 +495,7 @@ TEST_F(PointCloudTest, TextureColouringProjectsIntoTheFirstCameraThatSeesThePoin
     const auto redOverBlue = bitmap([&](int top) { return top < h / 2 ? std::array<uint8_t, 3>{0, 0, 255} : std::array<uint8_t, 3>{255, 0, 0}; });
     const auto green = bitmap([](int) { return std::array<uint8_t, 3>{0, 255, 0}; });
     const auto white = bitmap([](int) { return std::array<uint8_t, 3>{255, 255, 255}; });
-    cloud->UploadCameraImage(0, redOverBlue.data());
-    cloud->UploadCameraImage(1, green.data());
-    cloud->UploadCameraImage(2, white.data());
+    cloud->UploadCameraImages({redOverBlue.data(), green.data(), white.data()});
 
     Update(*cloud);
     Publish(Frame({
@@ -515,4 +513,28 @@ TEST_F(PointCloudTest, TextureColouringProjectsIntoTheFirstCameraThatSeesThePoin
     EXPECT_NEAR(glm::distance(target.At(0.5f, -0.1f), glm::vec3(0, 0, 1)), 0, 0.05f);
     EXPECT_NEAR(glm::distance(target.At(-0.5f, 0.0f), glm::vec3(0, 1, 0)), 0, 0.05f);
     EXPECT_NEAR(glm::distance(target.At(0.25f, 0.0f), glm::vec3(0.2f)), 0, 0.02f);
+}
+
+TEST_F(PointCloudTest, OnlyTheFirstFourCameraLayersAreRefreshed) {
+    const int w = 4, h = 2, cameras = 5;
+    auto cloud = MakeCloud(cameras, w, h, std::vector<std::array<float, 9>>(cameras), std::vector<std::array<float, 3>>(cameras),
+                           std::vector<std::array<float, 9>>(cameras));
+    // Rows of 12 bytes need no padding; each image is one grey level.
+    std::vector<std::vector<uint8_t>> images;
+    std::vector<const uint8_t*> bitmaps;
+    for (int i = 0; i < cameras; ++i) images.emplace_back(54 + w * h * 3, static_cast<uint8_t>(40 * (i + 1)));
+    for (const auto& image : images) bitmaps.push_back(image.data());
+    // Layer 4 gets a marker first, which the refresh must leave.
+    const std::vector<uint8_t> marker(w * h * 3, 7);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, cloud->CameraTextures());
+    glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, 4, w, h, 1, GL_BGR, GL_UNSIGNED_BYTE, marker.data());
+
+    cloud->UploadCameraImages(bitmaps);
+    std::vector<uint8_t> texels(static_cast<size_t>(w) * h * cameras * 4);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, cloud->CameraTextures());
+    glGetTexImage(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    for (int layer = 0; layer < cameras; ++layer) {
+        const uint8_t expected = layer < 4 ? static_cast<uint8_t>(40 * (layer + 1)) : 7;
+        EXPECT_EQ(texels[static_cast<size_t>(layer) * w * h * 4], expected) << "layer " << layer;
+    }
 }

@@ -39,6 +39,14 @@ const std::vector<OptionSpec>& Options() {
              o.lidarFiles.push_back(v);
              return true;
          }},
+        {"--lidar-scene", nullptr,
+         "LiDAR frames of a built-in street scene instead of files: road 1.73 m below the\n"
+         "sensor, three cars, a building front and a sign post, intensities by material\n"
+         "and range.",
+         [](FeedOptions& o, const std::string&, std::string&) {
+             o.lidarScene = true;
+             return true;
+         }},
         {"--camera", "IMAGE",
          "an image file for the next camera device (the first --camera is camera 0), resized\n"
          "to the configured width and height and republished every tick. Cameras without\n"
@@ -122,12 +130,16 @@ bool ParseFeedOptions(int argc, const char* const argv[], FeedOptions& options, 
         error = "no configuration file given (see --help)";
         return false;
     }
+    if (options.lidarScene && !options.lidarFiles.empty()) {
+        error = "--lidar-scene and --lidar both give LiDAR frames; choose one";
+        return false;
+    }
     return true;
 }
 
 std::string FeedUsage() {
     std::string text =
-        "usage: korvane-feed CONFIG [--lidar FILE.bin]... [--camera IMAGE]... [--positions FILE]\n"
+        "usage: korvane-feed CONFIG [--lidar FILE.bin... | --lidar-scene] [--camera IMAGE]... [--positions FILE]\n"
         "                    [--rate HZ] [--frames N]\n"
         "       korvane-feed --clean CONFIG\n"
         "\n"

@@ -9,6 +9,7 @@ struct FeedOptions {
     bool help = false;
     bool clean = false;
     std::vector<std::string> lidarFiles;    // KITTI .bin frames, cycled
+    bool lidarScene = false;                // the built-in synthetic street instead
     std::vector<std::string> cameraImages;  // the i-th image goes to camera i
     std::string positionsFile;              // "latitude longitude" lines
     double rateHz = 10;

@@ -3,10 +3,12 @@
 #include "tools/feed/CameraSource.h"
 #include "tools/feed/LidarSource.h"
 #include "tools/feed/PositionSource.h"
+#include "tools/feed/SceneLidarSource.h"
 
 std::vector<std::unique_ptr<FeedSource>> MakeFeedSources(const FeedOptions& options, const ArgsParser& config) {
     std::vector<std::unique_ptr<FeedSource>> sources;
     if (!options.lidarFiles.empty()) sources.push_back(std::make_unique<LidarSource>(config.lidar, options.lidarFiles));
+    if (options.lidarScene) sources.push_back(std::make_unique<SceneLidarSource>(config.lidar));
     if (!options.cameraImages.empty()) {
         sources.push_back(std::make_unique<CameraSource>(config.camera, options.cameraImages, config.imageWidth,
                                                          config.imageHeight));

@@ -1,0 +1,28 @@
+#include "tools/feed/SceneLidarSource.h"
+
+#include "tools/feed/LidarFrame.h"
+#include "tools/feed/SyntheticScene.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+const DeviceConfig& WithPair(const DeviceConfig& device) {
+    if (device.bufferPairs.empty()) throw std::runtime_error("the configuration names no LiDAR buffer pair");
+    return device;
+}
+
+}  // namespace
+
+SceneLidarSource::SceneLidarSource(const DeviceConfig& device) : group(WithPair(device), kLidarFrameBytes) {
+    if (!group.Ready()) throw std::runtime_error("cannot set up the LiDAR shared memory");
+}
+
+bool SceneLidarSource::Publish(uint64_t tick, std::string& note) {
+    const std::vector<float> records = scene::SyntheticLidarFrame(static_cast<int>(tick % 100000));
+    std::memcpy(group.IdleBuffer(0), records.data(), kLidarFrameBytes);
+    group.Flip();
+    note += "lidar scene frame " + std::to_string(tick);
+    return true;
+}
