@@ -198,7 +198,7 @@ void RunGroundPlaneFit(PlaneFitter& fitter, const std::vector<glm::vec3>& positi
         if (p.x != 0.0f || p.y != 0.0f || p.z != 0.0f) collected.push_back(p);
     }
     if (collected.empty()) {
-        std::cout << "NO POINTS TO FIT PLANE!\n";
+        std::cout << "NO POINTS TO FIT PLANE!\n" << std::flush;
         return;
     }
     const auto plane = FitGroundPlane(fitter, collected, maxDistance, kMinSpacing,
@@ -217,4 +217,6 @@ void RunGroundPlaneFit(PlaneFitter& fitter, const std::vector<glm::vec3>& positi
               << "C= " << c.z << "\n"
               << "D= " << c.w << "\n";
 #endif
+    // Whole at once also when standard output is a pipe or a file.
+    std::cout << std::flush;
 }

@@ -1,0 +1,111 @@
+// The feed's synthetic street, published as LiDAR frames, drawn by the viewer in each colouring.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <regex>
+#include <thread>
+
+#include "support/Process.h"
+#include "support/Screen.h"
+#include "support/TestConfig.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The window opens at (100, 100), 640 x 480; the 3D view is its lower half.
+const cv::Rect kUpperHalf(100, 100, 640, 240);
+const cv::Rect kLowerHalf(100, 340, 640, 240);
+
+void PressKey(const std::string& key) {
+    const std::string command =
+        "w=$(xdotool search --name '^OpenGL' | head -1) && xdotool windowfocus --sync $w key " + key;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+// Pixels of the lower half by what they look like.
+struct Census {
+    int lit = 0;     // anything not background
+    int grey = 0;    // neutral grey
+    int green = 0;   // green clearly above red and blue
+    int redish = 0;  // red clearly above green and blue (orange to red)
+    int blueish = 0; // blue clearly above red
+};
+
+Census Count(const cv::Mat& screen) {
+    Census c;
+    const cv::Mat area = screen(kLowerHalf);
+    for (int y = 0; y < area.rows; ++y) {
+        for (int x = 0; x < area.cols; ++x) {
+            const cv::Vec3b p = area.at<cv::Vec3b>(y, x);
+            const int b = p[0], g = p[1], r = p[2];
+            if (std::max({b, g, r}) <= 30) continue;
+            ++c.lit;
+            if (std::max({b, g, r}) - std::min({b, g, r}) < 10) ++c.grey;
+            if (g > r + 60 && g > b + 60) ++c.green;
+            if (r > g + 60 && r > b + 60) ++c.redish;
+            if (b > r + 60) ++c.blueish;
+        }
+    }
+    return c;
+}
+
+cv::Mat Shot(const std::string& name) {
+    std::this_thread::sleep_for(700ms);
+    return CaptureScreen(std::string(BUILD_DIR) + "/" + name + ".png");
+}
+
+}  // namespace
+
+TEST(LidarEndToEnd, SyntheticStreetInTheThreeColourings) {
+    TestConfigOptions options;
+    options.cameras = 0;
+    TestConfig config(options);
+    ChildProcess feed({FEED_BIN, config.Path(), "--lidar-scene", "--rate", "20"});
+    ASSERT_TRUE(feed.WaitFor("tick 1", 10)) << feed.Out() << feed.Err();
+    ChildProcess viewer({KORVANE_BIN, config.Path()});
+    viewer.CloseStdin();
+    ASSERT_TRUE(viewer.WaitFor("Running OpenGL ", 20)) << viewer.Out() << viewer.Err();
+    std::this_thread::sleep_for(1500ms);
+
+    // Intensity: the street in colours of a ramp, nothing in the upper half.
+    const cv::Mat intensity = Shot("lidar-mode1-intensity");
+    ASSERT_FALSE(intensity.empty());
+    const Census byIntensity = Count(intensity);
+    EXPECT_GT(byIntensity.lit, 3000);
+    EXPECT_LT(byIntensity.grey, byIntensity.lit / 20) << "a colour ramp, not grey";
+    EXPECT_GT(byIntensity.blueish, 1000) << "weak asphalt returns";
+    EXPECT_GT(byIntensity.green + byIntensity.redish, 200) << "stronger returns of cars and walls";
+    EXPECT_GT(FractionNear(intensity, kUpperHalf, cv::Scalar(0, 0, 0), 2), 0.99);
+
+    // A fit on the street's frame: the road is 1.73 m below the sensor.
+    PressKey("g");
+    ASSERT_TRUE(viewer.WaitFor("D= ", 10)) << viewer.Out();
+    std::smatch normal, offset;
+    const std::string out = viewer.Out();
+    ASSERT_TRUE(std::regex_search(out, normal, std::regex("# OF INLIERS: [0-9]+\nNORMAL: \\[(\\S+), (\\S+), (\\S+)\\]\n")))
+        << out;
+    EXPECT_GT(std::fabs(std::stof(normal[2])), 0.999f);
+    ASSERT_TRUE(std::regex_search(out, offset, std::regex("D= (\\S+)\n")));
+    EXPECT_NEAR(std::fabs(std::stof(offset[1])), 1.73f, 0.03f);
+
+    // Ground: the road band in one colour, the cars and the building in another.
+    PressKey("3");
+    const Census byGround = Count(Shot("lidar-mode3-ground"));
+    EXPECT_GT(byGround.green, 2000) << "the road";
+    EXPECT_GT(byGround.redish, 300) << "what stands on it";
+
+    // Texture: no camera sees anything, so every point has the border grey.
+    PressKey("2");
+    const Census byTexture = Count(Shot("lidar-mode2-texture"));
+    EXPECT_GT(byTexture.lit, 3000);
+    EXPECT_GT(byTexture.grey, byTexture.lit * 9 / 10);
+
+    viewer.Signal(SIGTERM);
+    EXPECT_EQ(viewer.Wait(10), 0) << viewer.Err();
+    feed.Signal(SIGTERM);
+    feed.Wait(10);
+    EXPECT_EQ(viewer.Err().find("Hiba"), std::string::npos) << viewer.Err();
+    EXPECT_EQ(viewer.Err().find("[Linking]"), std::string::npos) << viewer.Err();
+}
