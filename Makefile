@@ -1,7 +1,7 @@
 # The two commands of the README: `make demo` and `make test`.
 BUILD ?= build
 JOBS  ?= $(shell nproc)
-XVFB  := xvfb-run -a -s "-screen 0 1280x1024x24"
+XVFB  := xvfb-run -a -s "-screen 0 1280x1024x24 -wr"
 
 .PHONY: deps build test demo bench clean
 

@@ -1,1 +1,9 @@
-int main() { return 0; }
+#include "app/ExitPrompt.h"
+#include "app/ViewerRun.h"
+
+#include <cstdlib>
+
+int main(int argc, char* argv[]) {
+    std::atexit(ExitPrompt);
+    return RunViewer(argc, argv);
+}

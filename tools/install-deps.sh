@@ -9,7 +9,7 @@ packages=(
   libopencv-dev
   libosmium2-dev libprotozero-dev libexpat1-dev libbz2-dev zlib1g-dev
   libgtest-dev googletest libbenchmark-dev
-  xvfb xauth x11-apps imagemagick libgl1-mesa-dri
+  xvfb xauth x11-apps xdotool imagemagick libgl1-mesa-dri
   osmium-tool
 )
 

@@ -1,0 +1,78 @@
+// What every SDL event does once the user-interface layer has seen it.
+#include "app/ViewerApp.h"
+
+#include <imgui.h>
+
+void ViewerApp::Resize(int width, int height) {
+    SetViewProjection(camera, width, height);
+    windowWidth = width;
+    windowHeight = height;
+}
+
+void ViewerApp::HandleEvent(const SDL_Event& event, bool& quit) {
+    const ImGuiIO& io = ImGui::GetIO();
+    switch (event.type) {
+        case SDL_QUIT:
+            quit = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Resize(event.window.data1, event.window.data2);
+            break;
+        case SDL_KEYDOWN:
+            // Escape quits even while the user-interface layer holds the keyboard.
+            if (event.key.keysym.sym == SDLK_ESCAPE) quit = true;
+            if (!io.WantCaptureKeyboard) OnKeyDown(event.key);
+            break;
+        case SDL_KEYUP:
+            if (!io.WantCaptureKeyboard) OnKeyUp(event.key);
+            break;
+        case SDL_MOUSEMOTION:
+            if (!io.WantCaptureMouse && (event.motion.state & SDL_BUTTON_LMASK) != 0) {
+                camera.Look(static_cast<float>(event.motion.xrel) / 100.0f,
+                            static_cast<float>(event.motion.yrel) / 100.0f);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void ViewerApp::OnKeyDown(const SDL_KeyboardEvent& key) {
+    // Every matching row applies; auto-repeats act like new presses.
+    const SDL_Keycode code = key.keysym.sym;
+    if (code == SDLK_w) camera.forwardInput = 1.0f;
+    if (code == SDLK_s) camera.forwardInput = -1.0f;
+    if (code == SDLK_d) camera.strafeInput = 1.0f;
+    if (code == SDLK_a) camera.strafeInput = -1.0f;
+    if ((code == SDLK_LSHIFT || code == SDLK_RSHIFT) && !camera.slowMode) {
+        camera.speed *= 0.25f;
+        camera.slowMode = true;
+    }
+    if (code == SDLK_c) ResetView();
+    if (code == SDLK_m) {
+        showMap = !showMap;
+#ifndef TESSMAR
+        ToggleBackground();
+#endif
+    }
+#ifndef TESSMAR
+    if (code == SDLK_SPACE) ToggleBackground();
+#endif
+}
+
+void ViewerApp::OnKeyUp(const SDL_KeyboardEvent& key) {
+    const SDL_Keycode code = key.keysym.sym;
+    if (code == SDLK_w || code == SDLK_s) camera.forwardInput = 0.0f;
+    if (code == SDLK_a || code == SDLK_d) camera.strafeInput = 0.0f;
+    if ((code == SDLK_LSHIFT || code == SDLK_RSHIFT) && camera.slowMode) {
+        camera.speed *= 4.0f;
+        camera.slowMode = false;
+    }
+}
+
+#ifndef TESSMAR
+void ViewerApp::ToggleBackground() {
+    clearColorChanged = true;
+    clearColor = clearColor == backgroundDark ? backgroundLight : backgroundDark;
+}
+#endif

@@ -1,0 +1,69 @@
+#include "app/ViewerApp.h"
+
+#include <GL/glew.h>
+
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+
+const glm::vec3 kStartEye{0.0f, 15.0f, 50.0f};
+const glm::vec3 kStartTarget{0.0f, 0.0f, 0.0f};
+const glm::vec3 kUp{0.0f, 1.0f, 0.0f};
+
+}  // namespace
+
+void SetViewProjection(FlyCamera& camera, int width, int height) {
+    const int halfHeight = static_cast<int>(static_cast<double>(height) * 0.5);
+    // A window under two pixels high has no lower half; keep the projection finite.
+    const int aspectHeight = halfHeight > 0 ? halfHeight : 1;
+    camera.SetProjection(1.0471976f, static_cast<float>(width) / static_cast<float>(aspectHeight), 0.01f, 1000.0f);
+}
+
+ViewerApp::ViewerApp(int argc, const char* const argv[]) {
+    try {
+        config = std::make_unique<ArgsParser>(argc, argv);
+    } catch (const ArgsParserException& e) {
+        std::cerr << e.Message() << std::endl;
+        std::exit(1);
+    }
+    windowWidth = 640;
+    windowHeight = 480;
+    ResetView();
+}
+
+void ViewerApp::ResetView() { camera.SetView(kStartEye, kStartTarget, kUp); }
+
+ViewerApp::~ViewerApp() { ReleaseParts(); }
+
+bool ViewerApp::Init() {
+#ifdef TESSMAR
+    clearColor = glm::vec4(1.0f, 1.0f, 1.0f, 1.0f);
+    glClearColor(clearColor.r, clearColor.g, clearColor.b, clearColor.a);
+#else
+    clearColor = backgroundDark;
+    clearColorChanged = true;
+#endif
+    return true;
+}
+
+void ViewerApp::ReleaseParts() { config.reset(); }
+
+void ViewerApp::ApplyClearColor() {
+#ifndef TESSMAR
+    if (!clearColorChanged) return;
+    glClearColor(clearColor.r, clearColor.g, clearColor.b, clearColor.a);
+    clearColorChanged = false;
+#endif
+}
+
+void ViewerApp::Update(float deltaSeconds) { camera.Update(deltaSeconds); }
+
+void ViewerApp::Draw() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const int halfHeight = windowHeight / 2;
+    // Lower half: the 3D view.
+    glViewport(0, 0, windowWidth, halfHeight);
+    // Upper half: the panorama.
+    glViewport(0, halfHeight, windowWidth, halfHeight);
+}

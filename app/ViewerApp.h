@@ -1,0 +1,64 @@
+#pragma once
+#include "app/FlyCamera.h"
+#include "config/ArgsParser.h"
+
+#include <SDL2/SDL.h>
+#include <glm/glm.hpp>
+
+#include <cstdint>
+#include <memory>
+
+// The application object: owns the configuration, the camera and the sensor
+// views, and does the per-frame work of the loop.
+class ViewerApp {
+public:
+    // Reads the configuration; on a configuration error prints it and exits with 1.
+    ViewerApp(int argc, const char* const argv[]);
+    ~ViewerApp();
+    ViewerApp(const ViewerApp&) = delete;
+    ViewerApp& operator=(const ViewerApp&) = delete;
+
+    // Creates the sensor views; false when the start-up cannot go on.
+    bool Init();
+    // Releases the configuration and the sensor views in their fixed order,
+    // while the GL context is still current.
+    void ReleaseParts();
+
+    // Input: one call per SDL event, after the user-interface layer saw it.
+    void HandleEvent(const SDL_Event& event, bool& quit);
+    void OnKeyDown(const SDL_KeyboardEvent& key);
+    void OnKeyUp(const SDL_KeyboardEvent& key);
+    // Follows a new window size: projection at once, viewports from the next frame.
+    void Resize(int width, int height);
+
+    // Frame steps, in the order the loop runs them.
+    void ApplyClearColor();
+    void Update(float deltaSeconds);
+    void Draw();
+
+    FlyCamera& Camera() { return camera; }
+    bool ShowMap() const { return showMap; }
+    glm::vec4 ClearColor() const { return clearColor; }
+
+private:
+    // Back to the start view: eye (0, 15, 50) looking at the origin.
+    void ResetView();
+#ifndef TESSMAR
+    void ToggleBackground();
+
+    glm::vec4 backgroundDark{0.0f, 0.0f, 0.0f, 1.0f};
+    glm::vec4 backgroundLight{1.0f, 1.0f, 1.0f, 1.0f};
+#endif
+    glm::vec4 clearColor{0.0f, 0.0f, 0.0f, 0.0f};
+#ifndef TESSMAR
+    bool clearColorChanged = false;
+#endif
+    FlyCamera camera;
+    int32_t windowWidth = 640;
+    int32_t windowHeight = 480;
+    std::unique_ptr<ArgsParser> config;
+    bool showMap = true;
+};
+
+// The projection of the 3D view for a window size: the view fills the lower half.
+void SetViewProjection(FlyCamera& camera, int width, int height);

@@ -1,0 +1,5 @@
+#pragma once
+
+// Brings up the window, the GL context and the user-interface layer, runs the
+// frame loop until quit, and tears everything down. Returns the exit code.
+int RunViewer(int argc, const char* const argv[]);

@@ -1,0 +1,31 @@
+#include "support/Screen.h"
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+cv::Mat CaptureScreen(const std::string& pngPath) {
+    const std::string path = pngPath.empty() ? "/tmp/korvane-screen-" + std::to_string(getpid()) + ".png" : pngPath;
+    const std::string command = "xwd -root -silent | convert xwd:- '" + path + "'";
+    if (std::system(command.c_str()) != 0) return {};
+    cv::Mat image = cv::imread(path, cv::IMREAD_COLOR);
+    if (pngPath.empty()) std::remove(path.c_str());
+    return image;
+}
+
+double FractionNear(const cv::Mat& image, const cv::Rect& area, const cv::Scalar& bgr, double tolerance) {
+    const cv::Mat region = image(area & cv::Rect(0, 0, image.cols, image.rows));
+    if (region.empty()) return 0.0;
+    int near = 0;
+    for (int y = 0; y < region.rows; ++y) {
+        for (int x = 0; x < region.cols; ++x) {
+            const cv::Vec3b p = region.at<cv::Vec3b>(y, x);
+            if (std::abs(p[0] - bgr[0]) <= tolerance && std::abs(p[1] - bgr[1]) <= tolerance &&
+                std::abs(p[2] - bgr[2]) <= tolerance)
+                ++near;
+        }
+    }
+    return static_cast<double>(near) / (region.rows * region.cols);
+}

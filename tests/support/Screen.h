@@ -1,0 +1,11 @@
+#pragma once
+#include <opencv2/core.hpp>
+
+#include <string>
+
+// The whole X screen of $DISPLAY as a BGR image (empty when it cannot be captured),
+// also written to the PNG path when one is given, so that a person can look at it.
+cv::Mat CaptureScreen(const std::string& pngPath = "");
+
+// Fraction of pixels in the rectangle whose colour lies within `tolerance` of `bgr`.
+double FractionNear(const cv::Mat& image, const cv::Rect& area, const cv::Scalar& bgr, double tolerance);
