@@ -1,18 +1,11 @@
 #pragma once
+#include "roadmap/MapPoint.h"
 #include "roadmap/RoadStyle.h"
 
 #include <osmium/handler.hpp>
 #include <osmium/osm/way.hpp>
 
 #include <vector>
-
-// A map point: easting and northing in metres, absolute UTM in the point's zone.
-struct MapPoint {
-    float easting = 0.0f;
-    float northing = 0.0f;
-};
-
-using Polyline = std::vector<MapPoint>;
 
 // Each handler appends exactly one entry per way, so the three lists stay
 // index-aligned with the ways in file order.
