@@ -1,5 +1,6 @@
 #include "roadmap/RoadExtract.h"
 #include "roadmap/UtmProjection.h"
+#include "support/OsmFixture.h"
 
 #include <gtest/gtest.h>
 #include <osmium/index/index.hpp>
@@ -18,33 +19,10 @@ namespace {
 
 const std::string kOsmDir = "../shared/data/osm/";
 
-// A small .osm written for one test and removed after it.
-class OsmFile {
-public:
-    OsmFile(const std::string& name, const std::string& body)
-        : path(::testing::TempDir() + std::to_string(getpid()) + "_" + name) {
-        std::ofstream out(path);
-        out << "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\" generator=\"test\">\n"
-            << body << "</osm>\n";
-    }
-    ~OsmFile() { std::remove(path.c_str()); }
-    const std::string path;
-};
-
-std::string Node(int id, double lat, double lon) {
-    std::ostringstream s;
-    s.precision(10);
-    s << " <node id=\"" << id << "\" version=\"1\" lat=\"" << lat << "\" lon=\"" << lon << "\"/>\n";
-    return s.str();
-}
-
-std::string Way(int id, const std::vector<int>& refs, const std::string& tags = "") {
-    std::string s = " <way id=\"" + std::to_string(id) + "\" version=\"1\">";
-    for (int ref : refs) s += "<nd ref=\"" + std::to_string(ref) + "\"/>";
-    return s + tags + "</way>\n";
-}
-
-std::string Highway(const std::string& value) { return "<tag k=\"highway\" v=\"" + value + "\"/>"; }
+std::string Node(long id, double lat, double lon) { return OsmNode(id, lat, lon); }
+std::string Way(long id, const std::vector<long>& refs, const std::string& tags = "") { return OsmWay(id, refs, tags); }
+std::string Highway(const std::string& value) { return OsmHighway(value); }
+using OsmFile = OsmFixture;
 
 std::string RunCommand(const std::string& command) {
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
@@ -100,7 +78,7 @@ TEST(ExtractRoads, StylesEveryWayByItsHighwayTagInFileOrder) {
     std::string body = Node(1, 47.5, 18.0) + Node(2, 47.5001, 18.0001);
     const std::vector<StyleCase> cases = StyleCases();
     for (size_t i = 0; i < cases.size(); ++i)
-        body += Way(100 + static_cast<int>(i), {1, 2}, Highway(cases[i].tags));
+        body += Way(100 + static_cast<long>(i), {1, 2}, Highway(cases[i].tags));
     // A building without a highway tag, and one with a different key that contains "highway".
     body += Way(500, {1, 2, 1}, "<tag k=\"building\" v=\"yes\"/>");
     body += Way(501, {1, 2}, "<tag k=\"highway:note\" v=\"primary\"/><tag k=\"Highway\" v=\"primary\"/>");
