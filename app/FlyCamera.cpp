@@ -1,9 +1,8 @@
 #include "app/FlyCamera.h"
 
-#include <glm/gtc/matrix_transform.hpp>
-
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 
 FlyCamera::FlyCamera() {
     SetView(eye, target, up);
@@ -47,8 +46,8 @@ void FlyCamera::Update(float deltaSeconds) {
 void FlyCamera::Look(float deltaYaw, float deltaPitch) {
     yaw += deltaYaw;
     pitch = std::min(std::max(pitch + deltaPitch, 0.1f), 3.1f);
-    target = eye + distance * glm::vec3(std::sin(pitch) * std::cos(yaw), std::cos(pitch),
-                                        std::sin(pitch) * std::sin(yaw));
+    target =
+        eye + distance * glm::vec3(std::sin(pitch) * std::cos(yaw), std::cos(pitch), std::sin(pitch) * std::sin(yaw));
     forward = glm::normalize(target - eye);
     right = glm::normalize(glm::cross(forward, up));
 }

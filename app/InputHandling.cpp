@@ -1,7 +1,7 @@
 // What every SDL event does once the user-interface layer has seen it.
-#include "app/ViewerApp.h"
-
 #include <imgui.h>
+
+#include "app/ViewerApp.h"
 
 void ViewerApp::Resize(int width, int height) {
     SetViewProjection(camera, width, height);

@@ -32,9 +32,13 @@ ViewerApp::ViewerApp(int argc, const char* const argv[]) {
     ResetView();
 }
 
-void ViewerApp::ResetView() { camera.SetView(kStartEye, kStartTarget, kUp); }
+void ViewerApp::ResetView() {
+    camera.SetView(kStartEye, kStartTarget, kUp);
+}
 
-ViewerApp::~ViewerApp() { ReleaseParts(); }
+ViewerApp::~ViewerApp() {
+    ReleaseParts();
+}
 
 bool ViewerApp::Init() {
 #ifdef TESSMAR
@@ -47,7 +51,9 @@ bool ViewerApp::Init() {
     return true;
 }
 
-void ViewerApp::ReleaseParts() { config.reset(); }
+void ViewerApp::ReleaseParts() {
+    config.reset();
+}
 
 void ViewerApp::ApplyClearColor() {
 #ifndef TESSMAR
@@ -57,7 +63,9 @@ void ViewerApp::ApplyClearColor() {
 #endif
 }
 
-void ViewerApp::Update(float deltaSeconds) { camera.Update(deltaSeconds); }
+void ViewerApp::Update(float deltaSeconds) {
+    camera.Update(deltaSeconds);
+}
 
 void ViewerApp::Draw() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -1,12 +1,12 @@
 #pragma once
-#include "app/FlyCamera.h"
-#include "config/ArgsParser.h"
-
 #include <SDL2/SDL.h>
-#include <glm/glm.hpp>
 
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <memory>
+
+#include "app/FlyCamera.h"
+#include "config/ArgsParser.h"
 
 // The application object: owns the configuration, the camera and the sensor
 // views, and does the per-frame work of the loop.

@@ -1,8 +1,5 @@
 #include "app/ViewerRun.h"
 
-#include "app/GLDebugCallback.h"
-#include "app/ViewerApp.h"
-
 #include <GL/glew.h>
 #include <SDL2/SDL.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -12,6 +9,9 @@
 #include <cstdint>
 #include <iostream>
 #include <string>
+
+#include "app/GLDebugCallback.h"
+#include "app/ViewerApp.h"
 
 namespace {
 

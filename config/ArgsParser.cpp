@@ -107,8 +107,8 @@ void ArgsParser::ProcessDocument() {
     const nlohmann::json& devices = key(cameraSection, "devices");
     if (!devices.is_null()) {
         if (!devices.is_array()) {
-            throw nlohmann::json::type_error::create(302, std::string("camera.devices must be an array, but is ") +
-                                                              devices.type_name(), &devices);
+            throw nlohmann::json::type_error::create(
+                302, std::string("camera.devices must be an array, but is ") + devices.type_name(), &devices);
         }
         for (const auto& device : devices) {
             ++cameraCount;
@@ -128,9 +128,8 @@ void ArgsParser::ProcessDocument() {
         }
         const int64_t rowLength = (static_cast<int64_t>(imageWidth) * 3 + 3) / 4 * 4;
         if (kCameraHeaderSize + rowLength * imageHeight > kCameraBufferSize) {
-            throw std::out_of_range("camera image " + std::to_string(imageWidth) + " x " +
-                                    std::to_string(imageHeight) + " does not fit a camera buffer of " +
-                                    std::to_string(kCameraBufferSize) + " bytes");
+            throw std::out_of_range("camera image " + std::to_string(imageWidth) + " x " + std::to_string(imageHeight) +
+                                    " does not fit a camera buffer of " + std::to_string(kCameraBufferSize) + " bytes");
         }
     }
 }

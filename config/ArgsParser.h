@@ -1,13 +1,12 @@
 #pragma once
-#include "config/DeviceConfig.h"
-
-#include <nlohmann/json.hpp>
-
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "config/DeviceConfig.h"
 
 class ArgsParserException : public std::exception {
 public:

@@ -1,11 +1,15 @@
 #include "gfx/GlHolders.h"
 
-#include "gfx/VertexArraySetup.h"
-
 #include <utility>
 
-VertexArray::VertexArray() { glGenVertexArrays(1, &name); }
-VertexArray::~VertexArray() { Release(); }
+#include "gfx/VertexArraySetup.h"
+
+VertexArray::VertexArray() {
+    glGenVertexArrays(1, &name);
+}
+VertexArray::~VertexArray() {
+    Release();
+}
 VertexArray::VertexArray(VertexArray&& other) noexcept : name(std::exchange(other.name, 0)) {}
 VertexArray& VertexArray::operator=(VertexArray&& other) noexcept {
     if (this != &other) {
@@ -14,10 +18,16 @@ VertexArray& VertexArray::operator=(VertexArray&& other) noexcept {
     }
     return *this;
 }
-void VertexArray::Release() { DeleteVertexArray(name); }
+void VertexArray::Release() {
+    DeleteVertexArray(name);
+}
 
-GpuBuffer::GpuBuffer() { glGenBuffers(1, &name); }
-GpuBuffer::~GpuBuffer() { Release(); }
+GpuBuffer::GpuBuffer() {
+    glGenBuffers(1, &name);
+}
+GpuBuffer::~GpuBuffer() {
+    Release();
+}
 GpuBuffer::GpuBuffer(GpuBuffer&& other) noexcept
     : name(std::exchange(other.name, 0)), size(std::exchange(other.size, 0)) {}
 GpuBuffer& GpuBuffer::operator=(GpuBuffer&& other) noexcept {
@@ -39,8 +49,12 @@ void GpuBuffer::Release() {
     size = 0;
 }
 
-Texture::Texture() { glGenTextures(1, &name); }
-Texture::~Texture() { Release(); }
+Texture::Texture() {
+    glGenTextures(1, &name);
+}
+Texture::~Texture() {
+    Release();
+}
 Texture::Texture(Texture&& other) noexcept : name(std::exchange(other.name, 0)) {}
 Texture& Texture::operator=(Texture&& other) noexcept {
     if (this != &other) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <GL/glew.h>
+
 #include <cstdint>
 
 // Owning holders of GL names: each releases its object exactly once, can be

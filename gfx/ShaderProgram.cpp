@@ -1,8 +1,8 @@
 #include "gfx/ShaderProgram.h"
 
-#include "gfx/ShaderStage.h"
-
 #include <iostream>
+
+#include "gfx/ShaderStage.h"
 
 ShaderProgram::ShaderProgram() : name(glCreateProgram()) {}
 

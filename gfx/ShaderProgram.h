@@ -1,5 +1,6 @@
 #pragma once
 #include <GL/glew.h>
+
 #include <string>
 #include <unordered_map>
 #include <utility>

@@ -1,5 +1,6 @@
 #pragma once
 #include <GL/glew.h>
+
 #include <string>
 
 // One compiled GL shader object. The text names a file under the working

@@ -5,8 +5,7 @@ void SetupVertexArray(GLuint vertexArray, const std::vector<VertexAttribute>& at
     for (const VertexAttribute& a : attributes) {
         glBindBuffer(GL_ARRAY_BUFFER, a.buffer.Name());
         glEnableVertexAttribArray(a.index);
-        glVertexAttribPointer(a.index, a.size, a.type, a.normalized, a.stride,
-                              reinterpret_cast<const void*>(a.offset));
+        glVertexAttribPointer(a.index, a.size, a.type, a.normalized, a.stride, reinterpret_cast<const void*>(a.offset));
     }
 }
 

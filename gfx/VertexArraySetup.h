@@ -1,9 +1,10 @@
 #pragma once
-#include "gfx/GlHolders.h"
-
 #include <GL/glew.h>
+
 #include <cstdint>
 #include <vector>
+
+#include "gfx/GlHolders.h"
 
 // One attribute of a vertex array and the buffer it reads from.
 struct VertexAttribute {

@@ -1,16 +1,15 @@
-#include "config/ArgsParser.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
-#include <unistd.h>
+
+#include "config/ArgsParser.h"
 
 // tessmar's configuration has no map section: it is neither required nor read.
 TEST(TessmarArgsParser, NeedsNoMapSection) {
     const std::string path = "/tmp/tessmar-config-" + std::to_string(getpid()) + ".json";
     for (const char* map : {"", R"("map": [1, 2], )"}) {
-        std::ofstream(path) << "{" << map
-                            << R"("lidar": {"flag_name": "lf", "buffer_names": ["a", "b"]},
+        std::ofstream(path) << "{" << map << R"("lidar": {"flag_name": "lf", "buffer_names": ["a", "b"]},
                                   "camera": {"width": 640, "height": 480, "flag_name": "cf"}})";
         const char* argv[] = {"tessmar", path.c_str()};
         ArgsParser parser(2, argv);

@@ -1,10 +1,10 @@
-#include "config/ArgsParser.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
-#include <unistd.h>
+
+#include "config/ArgsParser.h"
 
 namespace {
 
@@ -15,8 +15,9 @@ std::string Device(const std::string& names, const std::string& extra = "") {
            R"(, "R": [1,0,0, 0,1,0, 0,0,1], "t": [0.1, 0.2, 0.3], "K": [700,0,960, 0,700,600, 0,0,1])" + extra + "}";
 }
 
-std::string Config(const std::string& camera, const std::string& lidar = R"({"flag_name": "lf", "buffer_names": ["l0", "l1"]})",
-                   const std::string& map = R"({"path": "roads.osm.pbf", "flag_name": "mf", "buffer_names": ["m0", "m1"]})") {
+std::string Config(
+    const std::string& camera, const std::string& lidar = R"({"flag_name": "lf", "buffer_names": ["l0", "l1"]})",
+    const std::string& map = R"({"path": "roads.osm.pbf", "flag_name": "mf", "buffer_names": ["m0", "m1"]})") {
     return R"({"map": )" + map + R"(, "lidar": )" + lidar + R"(, "camera": )" + camera + "}";
 }
 
@@ -81,16 +82,16 @@ TEST(ArgsParser, ReportsEachProblemWithItsMessage) {
         {"flag name is a number", Config(Camera(twoDevices), R"({"flag_name": 7})"), kProcessMessage},
         {"width is a string", Config(Camera(twoDevices, R"("width": "1920", "height": 1200)")), kProcessMessage},
         {"device without K",
-         Config(Camera(R"([{"buffer_names": ["a", "b"], "R": [1,0,0,0,1,0,0,0,1], "t": [0,0,0]}])")),
-         kProcessMessage},
+         Config(Camera(R"([{"buffer_names": ["a", "b"], "R": [1,0,0,0,1,0,0,0,1], "t": [0,0,0]}])")), kProcessMessage},
         {"device without buffer_names",
-         Config(Camera(R"([{"R": [1,0,0,0,1,0,0,0,1], "t": [0,0,0], "K": [1,0,0,0,1,0,0,0,1]}])")),
-         kProcessMessage},
+         Config(Camera(R"([{"R": [1,0,0,0,1,0,0,0,1], "t": [0,0,0], "K": [1,0,0,0,1,0,0,0,1]}])")), kProcessMessage},
         {"R with eight numbers",
-         Config(Camera(R"([{"buffer_names": ["a","b"], "R": [1,0,0,0,1,0,0,0], "t": [0,0,0], "K": [1,0,0,0,1,0,0,0,1]}])")),
+         Config(Camera(
+             R"([{"buffer_names": ["a","b"], "R": [1,0,0,0,1,0,0,0], "t": [0,0,0], "K": [1,0,0,0,1,0,0,0,1]}])")),
          kProcessMessage},
         {"t with two numbers",
-         Config(Camera(R"([{"buffer_names": ["a","b"], "R": [1,0,0,0,1,0,0,0,1], "t": [0,0], "K": [1,0,0,0,1,0,0,0,1]}])")),
+         Config(Camera(
+             R"([{"buffer_names": ["a","b"], "R": [1,0,0,0,1,0,0,0,1], "t": [0,0], "K": [1,0,0,0,1,0,0,0,1]}])")),
          kProcessMessage},
         {"image too large for its buffer", Config(Camera(twoDevices, R"("width": 1920, "height": 1201)")),
          kProcessMessage},

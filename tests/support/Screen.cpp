@@ -1,10 +1,10 @@
 #include "support/Screen.h"
 
-#include <opencv2/imgcodecs.hpp>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
+#include <opencv2/imgcodecs.hpp>
 
 cv::Mat CaptureScreen(const std::string& pngPath) {
     const std::string path = pngPath.empty() ? "/tmp/korvane-screen-" + std::to_string(getpid()) + ".png" : pngPath;

@@ -1,6 +1,5 @@
 #pragma once
 #include <opencv2/core.hpp>
-
 #include <string>
 
 // The whole X screen of $DISPLAY as a BGR image (empty when it cannot be captured),

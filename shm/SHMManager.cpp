@@ -1,0 +1,60 @@
+#include "shm/SHMManager.h"
+
+#include <cstring>
+#include <iostream>
+
+SHMManager::SHMManager(const std::wstring& flagName,
+                       const std::vector<std::pair<std::wstring, std::wstring>>& bufferPairs,
+                       uint64_t bufferSize)
+    : bufferSize(bufferSize), flagName(flagName), bufferPairs(bufferPairs) {
+    flagMapping = shm::OpenOrCreate(this->flagName, flagSize);
+    bufferMappings.resize(this->bufferPairs.size());
+    for (size_t i = 0; i < this->bufferPairs.size(); ++i) {
+        bufferMappings[i].first = shm::OpenOrCreate(this->bufferPairs[i].first, bufferSize);
+        bufferMappings[i].second = shm::OpenOrCreate(this->bufferPairs[i].second, bufferSize);
+    }
+    lastFlag = 0;
+}
+
+SHMManager::~SHMManager() {
+    shm::Close(flagMapping);
+    for (auto& pair : bufferMappings) {
+        shm::Close(pair.first);
+        shm::Close(pair.second);
+    }
+}
+
+bool SHMManager::FlagChanged() {
+    int32_t value = -1;
+    void* view = shm::MapView(flagMapping, flagSize);
+    if (view) {
+        // One aligned 32-bit load; acquire pairs with the producer's release store so
+        // the buffer contents written before the flip are visible to the copy that follows.
+        value = __atomic_load_n(static_cast<const int32_t*>(view), __ATOMIC_ACQUIRE);
+        shm::Unmap(view, flagSize);
+    } else {
+        std::cerr << "SHMManager: buffer is NULL after reading buffer flag from shared memory" << std::endl;
+    }
+    if (value == lastFlag) return false;
+    lastFlag = value;
+    return true;
+}
+
+void SHMManager::ReadBuffer(void* destination, int32_t pairIndex) {
+    shm::Handle handle;
+    if (lastFlag == 0) {
+        handle = bufferMappings[pairIndex].first;
+    } else if (lastFlag == 1) {
+        handle = bufferMappings[pairIndex].second;
+    } else {
+        std::cerr << "Invalid sync flag value!" << std::endl;
+        return;
+    }
+    void* view = shm::MapView(handle, bufferSize);
+    if (!view) {
+        std::cerr << "SHMManager: buffer is NULL after reading point cloud data from shared memory" << std::endl;
+        return;
+    }
+    std::memcpy(destination, view, bufferSize);
+    shm::Unmap(view, bufferSize);
+}

@@ -1,0 +1,310 @@
+// SHMManager against real POSIX shared-memory objects, with the producer in a forked process.
+#include "shm/SHMManager.h"
+#include "shm/SharedMemory.h"
+#include "support/ForkedChild.h"
+#include "support/ShmObjects.h"
+#include "support/UniqueName.h"
+#include "tools/feed/ProducerGroup.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr uint64_t kBufferSize = 4096 * 3 + 100;  // not a page multiple on purpose
+
+const char* const kFlagNull = "SHMManager: buffer is NULL after reading buffer flag from shared memory\n";
+const char* const kDataNull = "SHMManager: buffer is NULL after reading point cloud data from shared memory\n";
+const char* const kInvalid = "Invalid sync flag value!\n";
+
+// A device group of fresh names, removed at the end of the test.
+struct Group {
+    ShmObjects objects;
+    DeviceConfig device;
+    explicit Group(size_t pairs = 1) {
+        device.flagName = objects.Name("flag");
+        for (size_t i = 0; i < pairs; ++i) device.bufferPairs.emplace_back(objects.Name("a"), objects.Name("b"));
+    }
+};
+
+std::vector<uint8_t> Filled(uint8_t value) {
+    return std::vector<uint8_t>(kBufferSize, value);
+}
+
+bool AllEqual(const std::vector<uint8_t>& bytes, uint8_t value) {
+    for (uint8_t b : bytes) {
+        if (b != value) return false;
+    }
+    return true;
+}
+
+// Resizes an object from outside any SHMManager, as a misbehaving producer would.
+bool Truncate(const std::wstring& name, off_t size) {
+    const int fd = shm_open(shm::ObjectName(name).value().c_str(), O_RDWR, 0);
+    if (fd < 0) return false;
+    const bool done = ftruncate(fd, size) == 0;
+    close(fd);
+    return done;
+}
+
+}  // namespace
+
+TEST(SharedMemoryNames, ConfiguredNameGetsOneLeadingSlash) {
+    EXPECT_EQ(shm::ObjectName(L"korvane_lidar_flag").value(), "/korvane_lidar_flag");
+    EXPECT_EQ(shm::ObjectName(std::wstring(255, L'x')).value(), "/" + std::string(255, 'x'));
+    // A Latin-1 byte of the configuration file comes back as that byte.
+    EXPECT_EQ(shm::ObjectName(std::wstring(L"cam\xE9")).value(), "/cam\xE9");
+}
+
+TEST(SharedMemoryNames, RefusedNamesAreReportedAndNothingIsCreated) {
+    const std::wstring stem = UniqueWideName("refused");
+    const struct {
+        std::wstring name;
+        const char* shown;
+    } cases[] = {
+        {L"", "\"\""},
+        {stem + L"/x", "/x\""},
+        {stem + std::wstring(1, L'\0') + L"x", "\\x00x\""},
+        {stem + std::wstring(300, L'y'), "yyy\""},
+        {L"..", "\"..\""},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        {
+            SHMManager manager(c.name, {{c.name, c.name}}, kBufferSize);
+            EXPECT_TRUE(manager.FlagChanged());  // -1 differs from the initial 0
+            std::vector<uint8_t> destination = Filled(7);
+            manager.ReadBuffer(destination.data(), 0);
+            EXPECT_TRUE(AllEqual(destination, 7));
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("refused"), std::string::npos) << err;
+        EXPECT_NE(err.find(c.shown), std::string::npos) << err;
+        EXPECT_NE(err.find(kFlagNull), std::string::npos) << err;
+        EXPECT_NE(err.find(kInvalid), std::string::npos) << err;
+        EXPECT_FALSE(ShmExists(stem)) << err;
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(shm::Open(L"a/b"));
+    EXPECT_FALSE(shm::Create(L"a/b", 4));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "SHMManager: shared-memory name \"a/b\" refused: it contains \"/\"\n"
+              "SHMManager: shared-memory name \"a/b\" refused: it contains \"/\"\n");
+}
+
+TEST(SHMManager, WithoutProducerCreatesPrivateZeroFilledObjectsAndReadsNothing) {
+    Group group(2);
+    testing::internal::CaptureStderr();
+    {
+        SHMManager manager(group.device.flagName, group.device.bufferPairs, kBufferSize);
+        for (int poll = 0; poll < 5; ++poll) EXPECT_FALSE(manager.FlagChanged());
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    EXPECT_EQ(ShmSize(group.device.flagName), 4);
+    for (const auto& pair : group.device.bufferPairs) {
+        for (const auto& name : {pair.first, pair.second}) {
+            EXPECT_EQ(ShmSize(name), static_cast<long long>(kBufferSize));
+            struct stat status {};
+            ASSERT_EQ(stat(("/dev/shm/" + std::string(name.begin(), name.end())).c_str(), &status), 0);
+            EXPECT_EQ(status.st_mode & 0777, 0600u);
+        }
+    }
+    // The objects outlive the viewer, so a producer started later finds them.
+    SHMManager again(group.device.flagName, group.device.bufferPairs, kBufferSize);
+    EXPECT_FALSE(again.FlagChanged());
+    std::vector<uint8_t> destination = Filled(7);
+    again.ReadBuffer(destination.data(), 1);
+    EXPECT_TRUE(AllEqual(destination, 0));
+}
+
+// The producer, started after the viewer, stores each flag value of the sequence after
+// writing a fresh payload into the buffer that value names; the viewer polls once per value.
+TEST(SHMManager, FlagSequenceDeliversOneReadPerFlip) {
+    Group group(2);
+    SHMManager manager(group.device.flagName, group.device.bufferPairs, kBufferSize);
+    const int32_t flags[] = {0, 1, 1, 0, 0, 1};
+    ForkedChild producer([&](Channel& link) {
+        ProducerGroup out(group.device, kBufferSize);
+        if (!out.Ready()) return 1;
+        for (int step = 0; step < 6; ++step) {
+            for (size_t pair = 0; pair < 2; ++pair) {
+                std::memset(out.Buffer(pair, flags[step]), step * 2 + static_cast<int>(pair) + 1, kBufferSize);
+            }
+            out.StoreFlag(flags[step]);
+            if (!link.Send('s') || !link.Expect('p')) return 2;
+        }
+        return 0;
+    });
+    const bool changed[] = {false, true, false, true, false, true};
+    for (int step = 0; step < 6; ++step) {
+        ASSERT_TRUE(producer.Link().Expect('s')) << "step " << step;
+        ASSERT_EQ(manager.FlagChanged(), changed[step]) << "step " << step;
+        if (changed[step]) {
+            for (int32_t pair = 0; pair < 2; ++pair) {
+                std::vector<uint8_t> destination = Filled(0);
+                manager.ReadBuffer(destination.data(), pair);
+                EXPECT_TRUE(AllEqual(destination, static_cast<uint8_t>(step * 2 + pair + 1))) << "step " << step;
+            }
+        }
+        producer.Link().Send('p');
+    }
+    EXPECT_EQ(producer.Wait(), 0);
+}
+
+TEST(SHMManager, ProducerStartedFirstWithFlagOneDeliversSecondBuffersAtFirstPoll) {
+    Group group;
+    ForkedChild producer([&](Channel& link) {
+        ProducerGroup out(group.device, kBufferSize);
+        if (!out.Ready()) return 1;
+        std::memset(out.Buffer(0, 0), 0x11, kBufferSize);
+        std::memset(out.Buffer(0, 1), 0x22, kBufferSize);
+        out.StoreFlag(1);
+        link.Send('s');
+        return link.Expect('q') ? 0 : 2;
+    });
+    ASSERT_TRUE(producer.Link().Expect('s'));
+    SHMManager manager(group.device.flagName, group.device.bufferPairs, kBufferSize);
+    EXPECT_TRUE(manager.FlagChanged());
+    std::vector<uint8_t> destination = Filled(0);
+    manager.ReadBuffer(destination.data(), 0);
+    EXPECT_TRUE(AllEqual(destination, 0x22));
+    EXPECT_FALSE(manager.FlagChanged());
+    producer.Link().Send('q');
+    EXPECT_EQ(producer.Wait(), 0);
+}
+
+TEST(SHMManager, InvalidFlagValueCopiesNothingUntilTheFlagChanges) {
+    Group group;
+    SHMManager manager(group.device.flagName, group.device.bufferPairs, kBufferSize);
+    ForkedChild producer([&](Channel& link) {
+        ProducerGroup out(group.device, kBufferSize);
+        std::memset(out.Buffer(0, 0), 0x11, kBufferSize);
+        std::memset(out.Buffer(0, 1), 0x22, kBufferSize);
+        out.StoreFlag(2);
+        link.Send('s');
+        if (!link.Expect('p')) return 2;
+        out.StoreFlag(1);
+        link.Send('s');
+        return link.Expect('q') ? 0 : 3;
+    });
+    ASSERT_TRUE(producer.Link().Expect('s'));
+    std::vector<uint8_t> destination = Filled(7);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(manager.FlagChanged());
+    manager.ReadBuffer(destination.data(), 0);
+    EXPECT_FALSE(manager.FlagChanged());
+    manager.ReadBuffer(destination.data(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(kInvalid) + kInvalid);
+    EXPECT_TRUE(AllEqual(destination, 7));
+
+    producer.Link().Send('p');
+    ASSERT_TRUE(producer.Link().Expect('s'));
+    EXPECT_TRUE(manager.FlagChanged());
+    manager.ReadBuffer(destination.data(), 0);
+    EXPECT_TRUE(AllEqual(destination, 0x22));
+    producer.Link().Send('q');
+    EXPECT_EQ(producer.Wait(), 0);
+}
+
+TEST(SHMManager, ProducerObjectSmallerThanTheBufferIsNeverRead) {
+    Group group;
+    ForkedChild producer([&](Channel& link) {
+        // A producer that sizes its buffers for a different payload.
+        ProducerGroup out(group.device, kBufferSize / 2);
+        std::memset(out.Buffer(0, 1), 0x22, kBufferSize / 2);
+        out.StoreFlag(1);
+        link.Send('s');
+        return link.Expect('q') ? 0 : 2;
+    });
+    ASSERT_TRUE(producer.Link().Expect('s'));
+    SHMManager manager(group.device.flagName, group.device.bufferPairs, kBufferSize);
+    std::vector<uint8_t> destination = Filled(7);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(manager.FlagChanged());
+    manager.ReadBuffer(destination.data(), 0);
+    manager.ReadBuffer(destination.data(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(kDataNull) + kDataNull);
+    EXPECT_TRUE(AllEqual(destination, 7));
+    EXPECT_EQ(ShmSize(group.device.bufferPairs[0].second), static_cast<long long>(kBufferSize / 2));
+    producer.Link().Send('q');
+    EXPECT_EQ(producer.Wait(), 0);
+}
+
+// The flag object shrinks below 4 bytes for three polls, then comes back (zero-filled).
+TEST(SHMManager, UnmappableFlagReportsEveryPollAndRecoversWithTheCurrentFrame) {
+    Group group;
+    SHMManager manager(group.device.flagName, group.device.bufferPairs, kBufferSize);
+    ForkedChild producer([&](Channel& link) {
+        ProducerGroup out(group.device, kBufferSize);
+        std::memset(out.Buffer(0, 0), 0x11, kBufferSize);
+        if (!Truncate(group.device.flagName, 0)) return 1;
+        link.Send('s');
+        if (!link.Expect('p')) return 2;
+        if (!Truncate(group.device.flagName, 4)) return 3;
+        link.Send('s');
+        return link.Expect('q') ? 0 : 4;
+    });
+    ASSERT_TRUE(producer.Link().Expect('s'));
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(manager.FlagChanged());
+    EXPECT_FALSE(manager.FlagChanged());
+    EXPECT_FALSE(manager.FlagChanged());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(kFlagNull) + kFlagNull + kFlagNull);
+
+    producer.Link().Send('p');
+    ASSERT_TRUE(producer.Link().Expect('s'));
+    EXPECT_TRUE(manager.FlagChanged());
+    std::vector<uint8_t> destination = Filled(0);
+    manager.ReadBuffer(destination.data(), 0);
+    EXPECT_TRUE(AllEqual(destination, 0x11));
+    producer.Link().Send('q');
+    EXPECT_EQ(producer.Wait(), 0);
+}
+
+// A producer publishing continuously: each frame's buffer holds its frame number throughout.
+TEST(SHMManager, ViewerRestartedWhileProducerRunsReceivesFramesAgain) {
+    Group group;
+    ForkedChild producer([&](Channel& link) {
+        ProducerGroup out(group.device, kBufferSize);
+        if (!out.Ready()) return 1;
+        link.Send('s');
+        char stop = 0;
+        for (uint32_t frame = 1;; ++frame) {
+            uint32_t* words = reinterpret_cast<uint32_t*>(out.IdleBuffer(0));
+            for (size_t i = 0; i < kBufferSize / 4; ++i) words[i] = frame;
+            out.Flip();
+            if (link.Receive(stop, 0.002)) return 0;
+        }
+    });
+    ASSERT_TRUE(producer.Link().Expect('s'));
+    uint32_t lastOfRun[2] = {0, 0};
+    for (int run = 0; run < 2; ++run) {
+        SHMManager manager(group.device.flagName, group.device.bufferPairs, kBufferSize);
+        int frames = 0;
+        for (int poll = 0; poll < 2000 && frames < 3; ++poll) {
+            if (manager.FlagChanged()) {
+                std::vector<uint32_t> destination(kBufferSize / 4);
+                manager.ReadBuffer(destination.data(), 0);
+                // The restarted viewer may first see the frame the old one saw last.
+                EXPECT_GE(destination.front(), run == 0 ? 1 : lastOfRun[0]) << "run " << run;
+                EXPECT_GT(destination.front(), lastOfRun[run]) << "run " << run;
+                EXPECT_EQ(destination.back(), destination.front()) << "run " << run;
+                lastOfRun[run] = destination.front();
+                ++frames;
+            }
+            usleep(1000);
+        }
+        EXPECT_EQ(frames, 3) << "run " << run;
+    }
+    EXPECT_GT(lastOfRun[1], lastOfRun[0]);
+    producer.Link().Send('q');
+    EXPECT_EQ(producer.Wait(), 0);
+}

@@ -1,0 +1,108 @@
+// The viewer as a process: messages, exit codes, the exit prompt and the picture.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "support/Process.h"
+#include "support/Screen.h"
+#include "support/TestConfig.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kPrompt = "Press ENTER to exit...\n";
+
+// The window opens at (100, 100), 640 x 480, on an Xvfb screen without a window manager.
+const cv::Rect kWindow(100, 100, 640, 480);
+
+std::string WriteFile(const std::string& name, const std::string& text) {
+    const std::string path = "/tmp/" + name + "-" + std::to_string(getpid());
+    std::ofstream(path) << text;
+    return path;
+}
+
+void PressKey(const std::string& key) {
+    const std::string command =
+        "w=$(xdotool search --name '^OpenGL' | head -1) && xdotool windowfocus --sync $w key " + key;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+}  // namespace
+
+TEST(ViewerProcess, ConfigurationErrorsPromptAndExitWithOne) {
+    const std::string broken = WriteFile("korvane-broken.json", "{\"map\": ");
+    const std::string noPath = WriteFile("korvane-nopath.json",
+                                         R"({"map": {"flag_name": "m"}, "lidar": {"flag_name": "l"},
+                                             "camera": {"width": 640, "height": 480, "flag_name": "c"}})");
+    struct Case {
+        std::vector<std::string> args;
+        std::string stdinText;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{KORVANE_BIN}, "", "Incorrect number of arguments!\n"},
+        {{KORVANE_BIN}, "\n", "Incorrect number of arguments!\n"},
+        {{KORVANE_BIN, "/nonexistent.json"}, "", "Could not open JSON!\n"},
+        {{KORVANE_BIN, broken}, "\n", "Could not open JSON!\n"},
+        {{KORVANE_BIN, noPath}, "", "Could not process JSON! Check if everything is valid!\n"},
+        {{TESSMAR_BIN}, "", "Incorrect number of arguments!\n"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult result = RunProcess(c.args, 30, c.stdinText);
+        const std::string what = c.args.size() > 1 ? c.args[1] : c.args[0];
+        EXPECT_EQ(result.exitCode, 1) << what;
+        EXPECT_NE(result.err.find(c.error), std::string::npos) << what << ": " << result.err;
+        EXPECT_EQ(result.out.substr(result.out.size() - std::min(result.out.size(), kPrompt.size())), kPrompt)
+            << what << ": " << result.out;
+    }
+    std::remove(broken.c_str());
+    std::remove(noPath.c_str());
+}
+
+TEST(ViewerProcess, RunsFramesAndQuitsOnSigtermAfterThePrompt) {
+    TestConfig config("kv_e2e");
+    ChildProcess viewer({KORVANE_BIN, config.path});
+    ASSERT_TRUE(viewer.WaitFor("Running OpenGL ", 20)) << viewer.Out() << viewer.Err();
+    // A 3.3 core context or a later one, which Mesa hands out for the request.
+    EXPECT_TRUE(std::regex_search(viewer.Out(), std::regex("^Running OpenGL (3\\.3|4\\.[0-9])\n")))
+        << viewer.Out();
+    std::this_thread::sleep_for(1500ms);
+
+    const cv::Mat dark = CaptureScreen(std::string(BUILD_DIR) + "/viewer-dark.png");
+    ASSERT_FALSE(dark.empty());
+    EXPECT_GT(FractionNear(dark, kWindow, cv::Scalar(0, 0, 0), 2), 0.99) << "the window is cleared black";
+
+    // Space switches the background to white, and back.
+    PressKey("space");
+    std::this_thread::sleep_for(500ms);
+    const cv::Mat light = CaptureScreen(std::string(BUILD_DIR) + "/viewer-light.png");
+    EXPECT_GT(FractionNear(light, kWindow, cv::Scalar(255, 255, 255), 2), 0.99);
+
+    viewer.Signal(SIGTERM);
+    ASSERT_TRUE(viewer.WaitFor("Press ENTER to exit...", 10)) << viewer.Out();
+    // The prompt waits for Enter before the process ends.
+    EXPECT_FALSE(viewer.ExitsWithin(0.3));
+    viewer.WriteStdin("\n");
+    EXPECT_EQ(viewer.Wait(10), 0) << viewer.Out() << viewer.Err();
+    EXPECT_EQ(viewer.Err().find("Hiba"), std::string::npos) << viewer.Err();
+}
+
+TEST(ViewerProcess, TessmarKeepsAWhiteBackground) {
+    TestConfig config("ts_e2e");
+    ChildProcess viewer({TESSMAR_BIN, config.path});
+    viewer.CloseStdin();
+    ASSERT_TRUE(viewer.WaitFor("Running OpenGL ", 20)) << viewer.Out() << viewer.Err();
+    std::this_thread::sleep_for(1500ms);
+    PressKey("space");  // no background toggle in tessmar
+    std::this_thread::sleep_for(500ms);
+    const cv::Mat screen = CaptureScreen();
+    ASSERT_FALSE(screen.empty());
+    EXPECT_GT(FractionNear(screen, kWindow, cv::Scalar(255, 255, 255), 2), 0.99);
+    viewer.Signal(SIGINT);
+    EXPECT_EQ(viewer.Wait(10), 0);
+}
