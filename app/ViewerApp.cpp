@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 
 namespace {
@@ -48,11 +49,24 @@ bool ViewerApp::Init() {
     clearColor = backgroundDark;
     clearColorChanged = true;
 #endif
+    // The loop never starts with a half-built road map: an unreadable extract ends the start-up.
+    try {
+#ifdef TESSMAR
+        roadMap = std::make_unique<RoadMap>();
+#else
+        roadMap = std::make_unique<RoadMap>(config->map, config->mapPath);
+#endif
+    } catch (const std::exception& error) {
+        std::cout << "[RoadMap] Error while loading map: " << error.what() << std::endl;
+        mapLoadFailed = true;
+        return false;
+    }
     return true;
 }
 
 void ViewerApp::ReleaseParts() {
     config.reset();
+    roadMap.reset();
 }
 
 void ViewerApp::ApplyClearColor() {
@@ -65,6 +79,14 @@ void ViewerApp::ApplyClearColor() {
 
 void ViewerApp::Update(float deltaSeconds) {
     camera.Update(deltaSeconds);
+    const glm::mat4 viewProjection = camera.ViewProjection();
+#ifdef TESSMAR
+    roadMap->Update(viewProjection);
+#else
+    // Until the point cloud fits one, there is no ground plane: all zero.
+    const GroundPlane groundPlane;
+    roadMap->Update(viewProjection, groundPlane);
+#endif
 }
 
 void ViewerApp::Draw() {
@@ -72,6 +94,7 @@ void ViewerApp::Draw() {
     const int halfHeight = windowHeight / 2;
     // Lower half: the 3D view.
     glViewport(0, 0, windowWidth, halfHeight);
+    if (showMap) roadMap->Render();
     // Upper half: the panorama.
     glViewport(0, halfHeight, windowWidth, halfHeight);
 }

@@ -9,6 +9,7 @@
 
 #include "support/Process.h"
 #include "support/Screen.h"
+#include "support/TessmarWorkDir.h"
 #include "support/TestConfig.h"
 
 using namespace std::chrono_literals;
@@ -16,6 +17,7 @@ using namespace std::chrono_literals;
 namespace {
 
 const std::string kPrompt = "Press ENTER to exit...\n";
+const std::string kMapExtract = "../shared/data/osm/map.osm";
 
 // The window opens at (100, 100), 640 x 480, on an Xvfb screen without a window manager.
 const cv::Rect kWindow(100, 100, 640, 480);
@@ -65,7 +67,7 @@ TEST(ViewerProcess, ConfigurationErrorsPromptAndExitWithOne) {
 }
 
 TEST(ViewerProcess, RunsFramesAndQuitsOnSigtermAfterThePrompt) {
-    TestConfig config("kv_e2e");
+    TestConfig config("kv_e2e", kMapExtract);
     ChildProcess viewer({KORVANE_BIN, config.path});
     ASSERT_TRUE(viewer.WaitFor("Running OpenGL ", 20)) << viewer.Out() << viewer.Err();
     // A 3.3 core context or a later one, which Mesa hands out for the request.
@@ -94,7 +96,8 @@ TEST(ViewerProcess, RunsFramesAndQuitsOnSigtermAfterThePrompt) {
 
 TEST(ViewerProcess, TessmarKeepsAWhiteBackground) {
     TestConfig config("ts_e2e");
-    ChildProcess viewer({TESSMAR_BIN, config.path});
+    const TessmarWorkDir workDir;
+    ChildProcess viewer(workDir.Command({TESSMAR_BIN, config.path}));
     viewer.CloseStdin();
     ASSERT_TRUE(viewer.WaitFor("Running OpenGL ", 20)) << viewer.Out() << viewer.Err();
     std::this_thread::sleep_for(1500ms);
