@@ -15,6 +15,7 @@
 #include <glm/glm.hpp>
 
 #include <cstring>
+#include <memory>
 #include <fstream>
 #include <thread>
 
@@ -70,18 +71,18 @@ void Drive(ProducerGroup& producer, const Fix& a, const Fix& b) {
     std::this_thread::sleep_for(700ms);
 }
 
-DeviceConfig MetadataDevice(const TestConfig& config) {
-    DeviceConfig device;
-    device.flagName = ArgsParser::WidenName(config.names + "meta_flag");
-    device.bufferPairs = {{ArgsParser::WidenName(config.names + "meta_0"), ArgsParser::WidenName(config.names + "meta_1")}};
-    return device;
+std::unique_ptr<TestConfig> ConfigWithMap(const std::string& mapPath) {
+    TestConfigOptions options;
+    options.cameras = 0;
+    options.mapPath = mapPath;
+    return std::make_unique<TestConfig>(options);
 }
 
 TEST(RoadMapViewer, ShowsTheRoadUnderTheVehicleAlongItsHeading) {
-    TestConfig config("rm_e2e", kOsmDir + "liechtenstein-2013-08-03.osm.pbf");
-    ProducerGroup producer(MetadataDevice(config), kVehicleMetadataBytes);
+    const auto config = ConfigWithMap(kOsmDir + "liechtenstein-2013-08-03.osm.pbf");
+    ProducerGroup producer(config->map, kVehicleMetadataBytes);
     ASSERT_TRUE(producer.Ready());
-    ChildProcess viewer({KORVANE_BIN, config.path});
+    ChildProcess viewer({KORVANE_BIN, config->Path()});
     ASSERT_TRUE(viewer.WaitFor("Running OpenGL ", 20)) << viewer.Out() << viewer.Err();
     std::this_thread::sleep_for(1000ms);
 
@@ -115,10 +116,10 @@ TEST(RoadMapViewer, ShowsTheRoadUnderTheVehicleAlongItsHeading) {
 }
 
 TEST(RoadMapViewer, MapKeyHidesTheRoadsWhileTheHeadingFollows) {
-    TestConfig config("rm_e2e_m", kOsmDir + "liechtenstein-2013-08-03.osm.pbf");
-    ProducerGroup producer(MetadataDevice(config), kVehicleMetadataBytes);
+    const auto config = ConfigWithMap(kOsmDir + "liechtenstein-2013-08-03.osm.pbf");
+    ProducerGroup producer(config->map, kVehicleMetadataBytes);
     ASSERT_TRUE(producer.Ready());
-    ChildProcess viewer({KORVANE_BIN, config.path});
+    ChildProcess viewer({KORVANE_BIN, config->Path()});
     ASSERT_TRUE(viewer.WaitFor("Running OpenGL ", 20)) << viewer.Out() << viewer.Err();
     std::this_thread::sleep_for(1000ms);
 
@@ -166,8 +167,8 @@ TEST(RoadMapViewer, UnreadableExtractEndsTheStartUpWithOneLine) {
         {corrupt, ""},
     };
     for (const Case& c : cases) {
-        TestConfig config("rm_e2e_bad", c.path);
-        const ProcessResult result = RunProcess({KORVANE_BIN, config.path}, 30, "\n");
+        const auto config = ConfigWithMap(c.path);
+        const ProcessResult result = RunProcess({KORVANE_BIN, config->Path()}, 30, "\n");
         EXPECT_EQ(result.exitCode, 1) << c.path << result.out;
         const size_t line = result.out.find(kMapError);
         ASSERT_NE(line, std::string::npos) << c.path << ": " << result.out;
@@ -180,16 +181,16 @@ TEST(RoadMapViewer, UnreadableExtractEndsTheStartUpWithOneLine) {
         EXPECT_EQ(message.substr(end + 1), kPrompt) << c.path;
         EXPECT_EQ(result.out.find("[app.Init]"), std::string::npos);
         // The metadata device is opened only after the map loaded.
-        EXPECT_FALSE(ShmExists(ArgsParser::WidenName(config.names + "meta_flag"))) << c.path;
+        EXPECT_FALSE(ShmExists(config->map.flagName)) << c.path;
     }
     std::remove(corrupt.c_str());
     std::remove(unknownFormat.c_str());
 }
 
 TEST(RoadMapViewer, TessmarWithoutItsFixedExtractEndsTheStartUp) {
-    TestConfig config("rm_e2e_ts");
+    const auto config = ConfigWithMap("");
     const TessmarWorkDir workDir("../shared/data/osm/overpass.osm");  // linked under the fixed name, unusable
-    const ProcessResult result = RunProcess(workDir.Command({TESSMAR_BIN, config.path}), 30, "\n");
+    const ProcessResult result = RunProcess(workDir.Command({TESSMAR_BIN, config->Path()}), 30, "\n");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.out.find(kMapError), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find("[app.Init]"), std::string::npos);

@@ -1,4 +1,5 @@
 // SHMManager against real POSIX shared-memory objects, with the producer in a forked process.
+#include "config/ArgsParser.h"
 #include "shm/SHMManager.h"
 #include "shm/SharedMemory.h"
 #include "support/ForkedChild.h"
@@ -61,6 +62,8 @@ TEST(SharedMemoryNames, ConfiguredNameGetsOneLeadingSlash) {
     EXPECT_EQ(shm::ObjectName(std::wstring(255, L'x')).value(), "/" + std::string(255, 'x'));
     // A Latin-1 byte of the configuration file comes back as that byte.
     EXPECT_EQ(shm::ObjectName(std::wstring(L"cam\xE9")).value(), "/cam\xE9");
+    // The bytes of the configuration file are the object name, also beyond ASCII.
+    EXPECT_EQ(shm::ObjectName(ArgsParser::WidenName("kamera_\xC3\xA9_flag")).value(), "/kamera_\xC3\xA9_flag");
 }
 
 TEST(SharedMemoryNames, RefusedNamesAreReportedAndNothingIsCreated) {

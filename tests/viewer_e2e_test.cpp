@@ -17,7 +17,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const std::string kPrompt = "Press ENTER to exit...\n";
-const std::string kMapExtract = "../shared/data/osm/map.osm";
 
 // The window opens at (100, 100), 640 x 480, on an Xvfb screen without a window manager.
 const cv::Rect kWindow(100, 100, 640, 480);
@@ -67,8 +66,10 @@ TEST(ViewerProcess, ConfigurationErrorsPromptAndExitWithOne) {
 }
 
 TEST(ViewerProcess, RunsFramesAndQuitsOnSigtermAfterThePrompt) {
-    TestConfig config("kv_e2e", kMapExtract);
-    ChildProcess viewer({KORVANE_BIN, config.path});
+    TestConfigOptions options;
+    options.cameras = 0;
+    TestConfig config(options);
+    ChildProcess viewer({KORVANE_BIN, config.Path()});
     ASSERT_TRUE(viewer.WaitFor("Running OpenGL ", 20)) << viewer.Out() << viewer.Err();
     // A 3.3 core context or a later one, which Mesa hands out for the request.
     EXPECT_TRUE(std::regex_search(viewer.Out(), std::regex("^Running OpenGL (3\\.3|4\\.[0-9])\n")))
@@ -95,9 +96,11 @@ TEST(ViewerProcess, RunsFramesAndQuitsOnSigtermAfterThePrompt) {
 }
 
 TEST(ViewerProcess, TessmarKeepsAWhiteBackground) {
-    TestConfig config("ts_e2e");
-    const TessmarWorkDir workDir;
-    ChildProcess viewer(workDir.Command({TESSMAR_BIN, config.path}));
+    TestConfigOptions options;
+    options.cameras = 0;
+    TestConfig config(options);
+    const TessmarWorkDir workDir;  // holds tessmar's fixed map extract
+    ChildProcess viewer(workDir.Command({TESSMAR_BIN, config.Path()}));
     viewer.CloseStdin();
     ASSERT_TRUE(viewer.WaitFor("Running OpenGL ", 20)) << viewer.Out() << viewer.Err();
     std::this_thread::sleep_for(1500ms);

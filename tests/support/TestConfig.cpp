@@ -1,35 +1,73 @@
 #include "support/TestConfig.h"
 
-#include <sys/mman.h>
+#include <nlohmann/json.hpp>
+
 #include <unistd.h>
 
 #include <fstream>
+#include <stdexcept>
 
-TestConfig::TestConfig(const std::string& prefix, const std::string& mapPath, int cameraCount, int width, int height)
-    : path("/tmp/" + prefix + "-" + std::to_string(getpid()) + ".json"),
-      names(prefix + "_" + std::to_string(getpid()) + "_") {
-    std::ofstream file(path);
-    file << "{\n  \"map\": {\"path\": \"" << mapPath << "\", \"flag_name\": \"" << names << "meta_flag\", "
-         << "\"buffer_names\": [\"" << names << "meta_0\", \"" << names << "meta_1\"]},\n"
-         << "  \"lidar\": {\"flag_name\": \"" << names << "lidar_flag\", \"buffer_names\": [\"" << names
-         << "lidar_0\", \"" << names << "lidar_1\"]},\n"
-         << "  \"camera\": {\"width\": " << width << ", \"height\": " << height << ", \"flag_name\": \"" << names
-         << "cam_flag\", \"devices\": [";
-    for (int i = 0; i < cameraCount; ++i) {
-        const double f = width * 0.5;
-        file << (i ? ", " : "") << "\n    {\"buffer_names\": [\"" << names << "cam" << i << "_0\", \"" << names << "cam"
-             << i << "_1\"], \"R\": [0,-1,0, 0,0,-1, 1,0,0], \"t\": [0,0,0], \"K\": [" << f << ",0," << width / 2.0
-             << ", 0," << f << "," << height / 2.0 << ", 0,0,1]}";
+namespace {
+
+std::string Narrow(const std::wstring& wide) {
+    return std::string(wide.begin(), wide.end());
+}
+
+DeviceConfig MakeDevice(ShmObjects& objects, const std::string& stem, int pairs) {
+    DeviceConfig device;
+    device.flagName = objects.Name(stem + "-flag");
+    for (int i = 0; i < pairs; ++i) {
+        const std::string pair = stem + std::to_string(i);
+        device.bufferPairs.emplace_back(objects.Name(pair + "a"), objects.Name(pair + "b"));
     }
-    file << "]}\n}\n";
+    return device;
+}
+
+nlohmann::json Names(const std::pair<std::wstring, std::wstring>& pair) {
+    return nlohmann::json::array({Narrow(pair.first), Narrow(pair.second)});
+}
+
+}  // namespace
+
+TestConfig::TestConfig(const TestConfigOptions& options) {
+    lidar = MakeDevice(objects, "lidar", 1);
+    camera = MakeDevice(objects, "cam", options.cameras);
+    map = MakeDevice(objects, "map", 1);
+
+    nlohmann::json document;
+    document["map"] = {{"path", options.mapPath}, {"flag_name", Narrow(map.flagName)},
+                       {"buffer_names", Names(map.bufferPairs[0])}};
+    document["lidar"] = {{"flag_name", Narrow(lidar.flagName)}, {"buffer_names", Names(lidar.bufferPairs[0])}};
+    nlohmann::json devices = nlohmann::json::array();
+    for (const auto& pair : camera.bufferPairs) {
+        devices.push_back({{"buffer_names", Names(pair)},
+                           {"R", {1, 0, 0, 0, 1, 0, 0, 0, 1}},
+                           {"t", {0, 0, 0}},
+                           {"K", {100, 0, options.width / 2.0, 0, 100, options.height / 2.0, 0, 0, 1}}});
+    }
+    document["camera"] = {{"width", options.width}, {"height", options.height},
+                          {"flag_name", Narrow(camera.flagName)}, {"devices", devices}};
+
+    char pattern[] = "/tmp/korvane-test-config-XXXXXX";
+    const int fd = mkstemp(pattern);
+    if (fd < 0) throw std::runtime_error("mkstemp failed");
+    close(fd);
+    path = pattern;
+    std::ofstream(path) << document.dump(2);
 }
 
 TestConfig::~TestConfig() {
-    std::remove(path.c_str());
-    for (const char* object : {"meta_flag", "meta_0", "meta_1", "lidar_flag", "lidar_0", "lidar_1", "cam_flag"})
-        shm_unlink(("/" + names + object).c_str());
-    for (int i = 0; i < 16; ++i) {
-        shm_unlink(("/" + names + "cam" + std::to_string(i) + "_0").c_str());
-        shm_unlink(("/" + names + "cam" + std::to_string(i) + "_1").c_str());
+    unlink(path.c_str());
+}
+
+std::vector<std::wstring> TestConfig::AllNames() const {
+    std::vector<std::wstring> names;
+    for (const DeviceConfig* device : {&lidar, &camera, &map}) {
+        names.push_back(device->flagName);
+        for (const auto& pair : device->bufferPairs) {
+            names.push_back(pair.first);
+            names.push_back(pair.second);
+        }
     }
+    return names;
 }

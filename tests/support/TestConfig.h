@@ -1,15 +1,34 @@
 #pragma once
+#include "config/DeviceConfig.h"
+#include "support/ShmObjects.h"
+
 #include <string>
 
-// A viewer configuration written to /tmp for one test, with shared-memory names
-// made unique by the prefix and the test process's pid. Removed with the object.
-struct TestConfig {
-    explicit TestConfig(const std::string& prefix, const std::string& mapPath = "", int cameraCount = 0,
-                        int width = 640, int height = 480);
+// A viewer configuration file with unique shared-memory names for every device, written
+// to a temporary file. The file and every object it names are removed on destruction.
+struct TestConfigOptions {
+    int cameras = 2;
+    int width = 64;
+    int height = 48;
+    std::string mapPath = std::string(SOURCE_DIR) + "/../shared/data/osm/West-Oakland.osm.bz2";
+};
+
+class TestConfig {
+public:
+    explicit TestConfig(const TestConfigOptions& options = TestConfigOptions());
     ~TestConfig();
     TestConfig(const TestConfig&) = delete;
     TestConfig& operator=(const TestConfig&) = delete;
 
+    const std::string& Path() const { return path; }
+    // Every configured name, flags and buffers, in no particular order.
+    std::vector<std::wstring> AllNames() const;
+
+    DeviceConfig lidar;
+    DeviceConfig camera;
+    DeviceConfig map;
+
+private:
+    ShmObjects objects;
     std::string path;
-    std::string names;  // the common prefix of every shared-memory name in the file
 };

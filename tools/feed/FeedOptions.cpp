@@ -1,0 +1,155 @@
+#include "tools/feed/FeedOptions.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+// One command-line option: adding an option is one entry here and a field in FeedOptions.
+struct OptionSpec {
+    const char* name;
+    const char* argument;  // nullptr for a flag without a value
+    const char* help;
+    std::function<bool(FeedOptions&, const std::string& value, std::string& error)> apply;
+};
+
+bool ParseRate(const std::string& text, double& rate) {
+    char* end = nullptr;
+    errno = 0;
+    rate = std::strtod(text.c_str(), &end);
+    return errno == 0 && end != text.c_str() && *end == '\0' && std::isfinite(rate) && rate > 0 && rate <= 1000;
+}
+
+bool ParseCount(const std::string& text, uint64_t& count) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    errno = 0;
+    count = std::strtoull(text.c_str(), nullptr, 10);
+    return errno == 0 && count > 0;
+}
+
+const std::vector<OptionSpec>& Options() {
+    static const std::vector<OptionSpec> options = {
+        {"--lidar", "FILE.bin",
+         "a KITTI-layout LiDAR frame (float32 x, y, z, reflectance per point); repeat for\n"
+         "a sequence, published one per tick and cycled. More than 14976 points are thinned\n"
+         "evenly, fewer are padded with empty slots.",
+         [](FeedOptions& o, const std::string& v, std::string&) {
+             o.lidarFiles.push_back(v);
+             return true;
+         }},
+        {"--camera", "IMAGE",
+         "an image file for the next camera device (the first --camera is camera 0), resized\n"
+         "to the configured width and height and republished every tick. Cameras without\n"
+         "an image get a black one.",
+         [](FeedOptions& o, const std::string& v, std::string&) {
+             o.cameraImages.push_back(v);
+             return true;
+         }},
+        {"--positions", "FILE",
+         "vehicle positions, one \"latitude longitude\" pair in degrees per line (blank lines\n"
+         "and lines starting with # are skipped); one published per tick, in order. After\n"
+         "the last line no more positions are published: the viewer keeps the last one.",
+         [](FeedOptions& o, const std::string& v, std::string&) {
+             o.positionsFile = v;
+             return true;
+         }},
+        {"--rate", "HZ", "ticks per second, more than 0 and at most 1000 (default 10).",
+         [](FeedOptions& o, const std::string& v, std::string& error) {
+             if (ParseRate(v, o.rateHz)) return true;
+             error = "--rate needs a number of ticks per second in (0, 1000], got \"" + v + "\"";
+             return false;
+         }},
+        {"--frames", "N", "stop after N ticks (default: run until SIGINT or SIGTERM).",
+         [](FeedOptions& o, const std::string& v, std::string& error) {
+             if (ParseCount(v, o.frames)) return true;
+             error = "--frames needs a positive whole number, got \"" + v + "\"";
+             return false;
+         }},
+        {"--clean", nullptr,
+         "remove every shared-memory object the configuration names, then exit.",
+         [](FeedOptions& o, const std::string&, std::string&) {
+             o.clean = true;
+             return true;
+         }},
+        {"--help", nullptr, "show this text.",
+         [](FeedOptions& o, const std::string&, std::string&) {
+             o.help = true;
+             return true;
+         }},
+    };
+    return options;
+}
+
+}  // namespace
+
+bool ParseFeedOptions(int argc, const char* const argv[], FeedOptions& options, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "-h") {
+            options.help = true;
+            continue;
+        }
+        if (word.rfind("--", 0) != 0) {
+            if (!options.configPath.empty()) {
+                error = "more than one configuration file given: \"" + options.configPath + "\" and \"" + word + "\"";
+                return false;
+            }
+            options.configPath = word;
+            continue;
+        }
+        const OptionSpec* spec = nullptr;
+        for (const auto& candidate : Options()) {
+            if (word == candidate.name) spec = &candidate;
+        }
+        if (!spec) {
+            error = "unknown option " + word + " (see --help)";
+            return false;
+        }
+        std::string value;
+        if (spec->argument) {
+            if (i + 1 >= argc) {
+                error = word + " needs a value: " + spec->argument;
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (!spec->apply(options, value, error)) return false;
+    }
+    if (options.help) return true;
+    if (options.configPath.empty()) {
+        error = "no configuration file given (see --help)";
+        return false;
+    }
+    return true;
+}
+
+std::string FeedUsage() {
+    std::string text =
+        "usage: korvane-feed CONFIG [--lidar FILE.bin]... [--camera IMAGE]... [--positions FILE]\n"
+        "                    [--rate HZ] [--frames N]\n"
+        "       korvane-feed --clean CONFIG\n"
+        "\n"
+        "Publishes sensor frames for the korvane viewer in POSIX shared memory, under the\n"
+        "names of CONFIG (the viewer's own configuration file). Only the devices given a\n"
+        "source are touched. One line per tick goes to standard output.\n"
+        "\n";
+    for (const auto& spec : Options()) {
+        std::string head = std::string("  ") + spec.name + (spec.argument ? std::string(" ") + spec.argument : "");
+        text += head + "\n";
+        std::string help = spec.help;
+        size_t start = 0;
+        while (start < help.size()) {
+            const size_t end = help.find('\n', start);
+            text += "      " + help.substr(start, end - start) + "\n";
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+    }
+    text +=
+        "\n"
+        "Shared-memory objects stay in /dev/shm after the feed and the viewer exit, so either\n"
+        "can restart while the other runs; --clean removes them.\n";
+    return text;
+}

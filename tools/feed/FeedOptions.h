@@ -1,0 +1,21 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Everything korvane-feed is told on its command line.
+struct FeedOptions {
+    std::string configPath;
+    bool help = false;
+    bool clean = false;
+    std::vector<std::string> lidarFiles;    // KITTI .bin frames, cycled
+    std::vector<std::string> cameraImages;  // the i-th image goes to camera i
+    std::string positionsFile;              // "latitude longitude" lines
+    double rateHz = 10;
+    uint64_t frames = 0;                    // ticks to run; 0: until SIGINT or SIGTERM
+};
+
+// Parses argv into `options`; false with `error` set on a bad command line.
+bool ParseFeedOptions(int argc, const char* const argv[], FeedOptions& options, std::string& error);
+// The --help text.
+std::string FeedUsage();

@@ -1,0 +1,18 @@
+#include "tools/feed/FeedSources.h"
+
+#include "tools/feed/CameraSource.h"
+#include "tools/feed/LidarSource.h"
+#include "tools/feed/PositionSource.h"
+
+std::vector<std::unique_ptr<FeedSource>> MakeFeedSources(const FeedOptions& options, const ArgsParser& config) {
+    std::vector<std::unique_ptr<FeedSource>> sources;
+    if (!options.lidarFiles.empty()) sources.push_back(std::make_unique<LidarSource>(config.lidar, options.lidarFiles));
+    if (!options.cameraImages.empty()) {
+        sources.push_back(std::make_unique<CameraSource>(config.camera, options.cameraImages, config.imageWidth,
+                                                         config.imageHeight));
+    }
+    if (!options.positionsFile.empty()) {
+        sources.push_back(std::make_unique<PositionSource>(config.map, options.positionsFile));
+    }
+    return sources;
+}

@@ -1,0 +1,11 @@
+#pragma once
+#include "config/ArgsParser.h"
+#include "tools/feed/FeedOptions.h"
+#include "tools/feed/FeedSource.h"
+
+#include <memory>
+#include <vector>
+
+// The sources the command line asks for, in publishing order; each sets up only its own
+// device group. Throws std::runtime_error on unreadable input, before anything is published.
+std::vector<std::unique_ptr<FeedSource>> MakeFeedSources(const FeedOptions& options, const ArgsParser& config);

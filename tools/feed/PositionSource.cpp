@@ -1,0 +1,30 @@
+#include "tools/feed/PositionSource.h"
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+const DeviceConfig& WithPair(const DeviceConfig& device) {
+    if (device.bufferPairs.empty()) throw std::runtime_error("the configuration names no map buffer pair");
+    return device;
+}
+
+}  // namespace
+
+PositionSource::PositionSource(const DeviceConfig& device, const std::string& path)
+    : positions(LoadPositions(path)), group(WithPair(device), kVehicleMetadataBytes) {
+    if (!group.Ready()) throw std::runtime_error("cannot set up the vehicle metadata shared memory");
+}
+
+bool PositionSource::Publish(uint64_t tick, std::string& note) {
+    if (tick >= positions.size()) return false;
+    const auto record = VehicleMetadataRecord(positions[tick], static_cast<uint32_t>(tick + 1));
+    std::memcpy(group.IdleBuffer(0), record.data(), record.size());
+    group.Flip();
+    char text[64];
+    std::snprintf(text, sizeof text, "position %.7f %.7f", positions[tick].latitude, positions[tick].longitude);
+    note += text;
+    return true;
+}
