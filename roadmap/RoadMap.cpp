@@ -26,7 +26,7 @@ void RoadMap::Load(const std::wstring& flagName,
     auto layer = std::make_unique<RoadLayer>();
     layer->Load(mapPath);  // on failure the layer is released here, with the context current
     layers.push_back(std::move(layer));
-    metadataShm = std::make_unique<SHMManager>(flagName, bufferPairs, kVehicleMetadataBytes);
+    metadataShm = std::make_unique<SHMManager>(flagName, bufferPairs, sizeof(VehicleMetadata));
 }
 
 RoadMap::~RoadMap() {

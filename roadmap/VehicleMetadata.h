@@ -1,5 +1,4 @@
 #pragma once
-#include <cstdint>
 
 // The payload of each metadata buffer: five little-endian floats, no header.
 // Only latitude and longitude are read; the other three count only in the
@@ -12,8 +11,6 @@ struct VehicleMetadata {
     float unused2 = 0.0f;
 };
 static_assert(sizeof(VehicleMetadata) == 20, "the metadata record is 20 bytes");
-
-constexpr uint64_t kVehicleMetadataBytes = sizeof(VehicleMetadata);
 
 // False for a record of five zeros (+0 or -0), which carries no position. NaN is not zero.
 bool CarriesPosition(const VehicleMetadata& record);

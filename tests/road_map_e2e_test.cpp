@@ -3,18 +3,15 @@
 #include "app/FlyCamera.h"
 #include "app/ViewerApp.h"
 #include "config/ArgsParser.h"
-#include "roadmap/VehicleMetadata.h"
 #include "support/Process.h"
 #include "support/Screen.h"
 #include "support/ShmObjects.h"
 #include "support/TessmarWorkDir.h"
 #include "support/TestConfig.h"
-#include "tools/feed/ProducerGroup.h"
 
 #include <gtest/gtest.h>
 #include <glm/glm.hpp>
 
-#include <cstring>
 #include <memory>
 #include <fstream>
 #include <thread>
@@ -57,18 +54,24 @@ bool IsPrimaryAround(const cv::Mat& screen, const glm::vec3& world) {
     return FractionNear(screen, cv::Rect(p.x - 2, p.y - 2, 5, 5), kPrimaryBgr, 3) > 0.9;
 }
 
-// Drives in a straight line from a to b, publishing positions of the way from 30 % to 50 %.
-void Drive(ProducerGroup& producer, const Fix& a, const Fix& b) {
-    for (int i = 0; i <= 16; ++i) {
-        const double t = 0.3 + 0.2 * i / 16.0;
-        VehicleMetadata record;
-        record.latitude = static_cast<float>(a.latitude + t * (b.latitude - a.latitude));
-        record.longitude = static_cast<float>(a.longitude + t * (b.longitude - a.longitude));
-        std::memcpy(producer.IdleBuffer(0), &record, sizeof record);
-        producer.Flip();
-        std::this_thread::sleep_for(60ms);
+// Drives in a straight line from a to b with korvane-feed, publishing 17
+// positions of the way from 30 % to 50 %.
+void Drive(const TestConfig& config, const Fix& a, const Fix& b) {
+    const std::string path = "/tmp/korvane-drive-" + std::to_string(getpid()) + ".txt";
+    {
+        std::ofstream positions(path);
+        positions.precision(10);
+        for (int i = 0; i <= 16; ++i) {
+            const double t = 0.3 + 0.2 * i / 16.0;
+            positions << a.latitude + t * (b.latitude - a.latitude) << " "
+                      << a.longitude + t * (b.longitude - a.longitude) << "\n";
+        }
     }
-    std::this_thread::sleep_for(700ms);
+    const ProcessResult feed =
+        RunProcess({FEED_BIN, config.Path(), "--positions", path, "--rate", "15", "--frames", "17"}, 30);
+    std::remove(path.c_str());
+    EXPECT_EQ(feed.exitCode, 0) << feed.out << feed.err;
+    std::this_thread::sleep_for(500ms);
 }
 
 std::unique_ptr<TestConfig> ConfigWithMap(const std::string& mapPath) {
@@ -80,8 +83,6 @@ std::unique_ptr<TestConfig> ConfigWithMap(const std::string& mapPath) {
 
 TEST(RoadMapViewer, ShowsTheRoadUnderTheVehicleAlongItsHeading) {
     const auto config = ConfigWithMap(kOsmDir + "liechtenstein-2013-08-03.osm.pbf");
-    ProducerGroup producer(config->map, kVehicleMetadataBytes);
-    ASSERT_TRUE(producer.Ready());
     ChildProcess viewer({KORVANE_BIN, config->Path()});
     ASSERT_TRUE(viewer.WaitFor("Running OpenGL ", 20)) << viewer.Out() << viewer.Err();
     std::this_thread::sleep_for(1000ms);
@@ -97,7 +98,7 @@ TEST(RoadMapViewer, ShowsTheRoadUnderTheVehicleAlongItsHeading) {
         {"ssw", {47.0838207, 9.5168827}, {47.0808356, 9.5150401}},
     };
     for (const Stretch& stretch : stretches) {
-        Drive(producer, stretch.from, stretch.to);
+        Drive(*config, stretch.from, stretch.to);
         const cv::Mat screen = CaptureScreen(std::string(BUILD_DIR) + "/roadmap-heading-" + stretch.name + ".png");
         ASSERT_FALSE(screen.empty());
         // The road runs through the vehicle along the LiDAR's forward axis (+x) ...
@@ -117,8 +118,6 @@ TEST(RoadMapViewer, ShowsTheRoadUnderTheVehicleAlongItsHeading) {
 
 TEST(RoadMapViewer, MapKeyHidesTheRoadsWhileTheHeadingFollows) {
     const auto config = ConfigWithMap(kOsmDir + "liechtenstein-2013-08-03.osm.pbf");
-    ProducerGroup producer(config->map, kVehicleMetadataBytes);
-    ASSERT_TRUE(producer.Ready());
     ChildProcess viewer({KORVANE_BIN, config->Path()});
     ASSERT_TRUE(viewer.WaitFor("Running OpenGL ", 20)) << viewer.Out() << viewer.Err();
     std::this_thread::sleep_for(1000ms);
@@ -129,7 +128,7 @@ TEST(RoadMapViewer, MapKeyHidesTheRoadsWhileTheHeadingFollows) {
         std::this_thread::sleep_for(400ms);
     };
     pressM();  // hidden (the background turns light as well)
-    Drive(producer, {47.0838207, 9.5168827}, {47.0808356, 9.5150401});
+    Drive(*config, {47.0838207, 9.5168827}, {47.0808356, 9.5150401});
     const cv::Mat hidden = CaptureScreen();
     EXPECT_FALSE(IsPrimaryAround(hidden, {0.0f, 0.0f, 0.0f}));
     pressM();  // shown again, already turned with the heading taken while hidden

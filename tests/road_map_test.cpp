@@ -47,7 +47,7 @@ protected:
         ASSERT_TRUE(gl.Ok()) << "no GL context (run under xvfb-run)";
         device.flagName = shm.Name("rm_flag");
         device.bufferPairs = {{shm.Name("rm_0"), shm.Name("rm_1")}};
-        producer = std::make_unique<ProducerGroup>(device, kVehicleMetadataBytes);
+        producer = std::make_unique<ProducerGroup>(device, sizeof(VehicleMetadata));
         ASSERT_TRUE(producer->Ready());
 
         glGenFramebuffers(1, &framebuffer);
