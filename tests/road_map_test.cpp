@@ -25,13 +25,15 @@ double NorthDegrees(double metres) { return metres / 111226.3; }
 double EastDegrees(double metres) { return metres / (111226.3 * std::cos(kLat * 0.017453292519943295)); }
 
 // A street cross at the vehicle's start: a primary road north-south, then (later
-// in the file, so drawn on top) a residential road east-west, a single-node way
-// and an empty one.
+// in the file, so drawn on top) a residential road east-west, a single-node way,
+// an empty one, and a tertiary stub 30 m north of the crossing that leaves it
+// eastwards only, which tells a mirrored map from a turned one.
 std::string CrossMap() {
     return OsmNode(1, kLat - NorthDegrees(100), kLon) + OsmNode(2, kLat, kLon) + OsmNode(3, kLat + NorthDegrees(100), kLon) +
            OsmNode(4, kLat, kLon - EastDegrees(100)) + OsmNode(5, kLat, kLon + EastDegrees(100)) +
+           OsmNode(6, kLat + NorthDegrees(30), kLon) + OsmNode(7, kLat + NorthDegrees(30), kLon + EastDegrees(40)) +
            OsmWay(10, {1, 2, 3}, OsmHighway("primary")) + OsmWay(11, {4, 2, 5}, OsmHighway("residential")) +
-           OsmWay(12, {3}, OsmHighway("service")) + OsmWay(13, {});
+           OsmWay(12, {3}, OsmHighway("service")) + OsmWay(13, {}) + OsmWay(14, {6, 7}, OsmHighway("tertiary"));
 }
 
 // Looking straight down on the vehicle: its forward (+x) is up in the picture,
@@ -106,7 +108,7 @@ TEST_F(RoadMapTest, StartsWithOneLoadedLayerAndNoPosition) {
     const OsmFixture file("rm_start.osm", CrossMap());
     RoadMap map(device, file.path);
     ASSERT_EQ(map.layers.size(), 1u);
-    EXPECT_EQ(map.layers[0]->polylineCount, 4);
+    EXPECT_EQ(map.layers[0]->polylineCount, 5);
     EXPECT_EQ(map.layers[0]->templateBuffer.Size(), 48u);
     ASSERT_NE(map.metadataShm, nullptr);
     GLint linked = GL_FALSE;
@@ -180,8 +182,8 @@ TEST_F(RoadMapTest, DrawsOneInstancePerSegmentAndSkipsShortWays) {
     GLuint primitives = 0;
     glGetQueryObjectuiv(query, GL_QUERY_RESULT, &primitives);
     glDeleteQueries(1, &query);
-    // Two ways of three points: two segments each, two triangles per segment.
-    EXPECT_EQ(primitives, 8u);
+    // Two ways of three points and one of two: five segments, two triangles each.
+    EXPECT_EQ(primitives, 10u);
 
     GLint program = -1;
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
@@ -232,12 +234,13 @@ TEST_F(RoadMapTest, DrawsTheRoadsAroundTheVehicleTurnedWithItsHeading) {
     EXPECT_EQ(PixelAt(0, 0), kResidentialRgb) << "the later way is drawn on top";
     EXPECT_EQ(PixelAt(0, 30), kPrimaryRgb);
     EXPECT_EQ(PixelAt(0, -30), kPrimaryRgb);
-    EXPECT_EQ(PixelAt(8, 30), kPrimaryRgb) << "18 m wide";
-    EXPECT_EQ(PixelAt(10, 30), kBackground);
+    EXPECT_EQ(PixelAt(7, -30), kPrimaryRgb) << "18 m wide";
+    EXPECT_EQ(PixelAt(11, -30), kBackground);
     EXPECT_EQ(PixelAt(30, 0), kResidentialRgb);
     EXPECT_EQ(PixelAt(-30, 0), kResidentialRgb);
     EXPECT_EQ(PixelAt(30, 7), kBackground) << "12 m wide";
-    EXPECT_EQ(PixelAt(30, 30), kBackground);
+    EXPECT_EQ(PixelAt(20, 30), kResidentialRgb) << "the stub lies to the east, on the right";
+    EXPECT_EQ(PixelAt(-20, 30), kBackground);
 
     // Turning east, 10 m along the residential road: forward is now east, the
     // primary road runs across the picture 10 m behind.
@@ -249,7 +252,8 @@ TEST_F(RoadMapTest, DrawsTheRoadsAroundTheVehicleTurnedWithItsHeading) {
     EXPECT_EQ(PixelAt(30, -10), kPrimaryRgb);
     EXPECT_EQ(PixelAt(-30, -10), kPrimaryRgb);
     EXPECT_EQ(PixelAt(30, 0), kBackground);
-    EXPECT_EQ(PixelAt(30, 30), kBackground);
+    EXPECT_EQ(PixelAt(-30, 10), kResidentialRgb) << "the stub lies to the north, on the left";
+    EXPECT_EQ(PixelAt(30, 10), kBackground);
 }
 
 TEST_F(RoadMapTest, LaysTheRoadsIntoTheGroundPlane) {
@@ -277,7 +281,7 @@ TEST_F(RoadMapTest, LaysTheRoadsIntoTheGroundPlane) {
     Draw(map);
     EXPECT_EQ(PixelAt(0, 30), kPrimaryRgb);
     EXPECT_EQ(PixelAt(30, 0), kResidentialRgb);
-    EXPECT_EQ(PixelAt(30, 30), kBackground);
+    EXPECT_EQ(PixelAt(30, -30), kBackground);
 }
 
 }  // namespace
