@@ -2,7 +2,6 @@
 // heading, and unreadable extracts ending the start-up.
 #include "app/FlyCamera.h"
 #include "app/ViewerApp.h"
-#include "config/ArgsParser.h"
 #include "support/Process.h"
 #include "support/Screen.h"
 #include "support/ShmObjects.h"
@@ -12,8 +11,10 @@
 #include <gtest/gtest.h>
 #include <glm/glm.hpp>
 
-#include <memory>
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 using namespace std::chrono_literals;
