@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 
 namespace {
@@ -50,12 +51,25 @@ bool ViewerApp::Init() {
 #endif
     pointCloud = std::make_unique<LiDARPointCloud>(config->cameraCount, config->imageWidth, config->imageHeight);
     const bool lidarResult = pointCloud->Init(config->lidar, config->rotations, config->translations, config->intrinsics);
+    // The loop never starts with a half-built road map: an unreadable extract ends the start-up.
+    try {
+#ifdef TESSMAR
+        roadMap = std::make_unique<RoadMap>();
+#else
+        roadMap = std::make_unique<RoadMap>(config->map, config->mapPath);
+#endif
+    } catch (const std::exception& error) {
+        std::cout << "[RoadMap] Error while loading map: " << error.what() << std::endl;
+        mapLoadFailed = true;
+        return false;
+    }
     return lidarResult;
 }
 
 void ViewerApp::ReleaseParts() {
     config.reset();
     pointCloud.reset();
+    roadMap.reset();
 }
 
 void ViewerApp::ApplyClearColor() {
@@ -68,9 +82,16 @@ void ViewerApp::ApplyClearColor() {
 
 void ViewerApp::Update(float deltaSeconds) {
     camera.Update(deltaSeconds);
+    const glm::mat4 viewProjection = camera.ViewProjection();
     // The camera images reach the point cloud's texture array here, through
     // pointCloud->UploadCameraImages, once the panorama keeps copies of them.
-    pointCloud->Update(camera.ViewProjection());
+    pointCloud->Update(viewProjection);
+#ifdef TESSMAR
+    roadMap->Update(viewProjection);
+#else
+    const GroundPlane groundPlane = pointCloud->Ground();
+    roadMap->Update(viewProjection, groundPlane);
+#endif
 }
 
 void ViewerApp::Draw() {
@@ -78,6 +99,7 @@ void ViewerApp::Draw() {
     const int halfHeight = windowHeight / 2;
     // Lower half: the 3D view.
     glViewport(0, 0, windowWidth, halfHeight);
+    if (showMap) roadMap->Render();
     pointCloud->Render();
     // Upper half: the panorama.
     glViewport(0, halfHeight, windowWidth, halfHeight);

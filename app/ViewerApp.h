@@ -8,6 +8,7 @@
 #include "app/FlyCamera.h"
 #include "config/ArgsParser.h"
 #include "lidar/LiDARPointCloud.h"
+#include "roadmap/RoadMap.h"
 
 // The application object: owns the configuration, the camera and the sensor
 // views, and does the per-frame work of the loop.
@@ -39,6 +40,8 @@ public:
 
     FlyCamera& Camera() { return camera; }
     bool ShowMap() const { return showMap; }
+    // True when Init stopped at a map extract that could not be read (already reported).
+    bool MapLoadFailed() const { return mapLoadFailed; }
     glm::vec4 ClearColor() const { return clearColor; }
 
 private:
@@ -59,7 +62,9 @@ private:
     int32_t windowWidth = 640;
     int32_t windowHeight = 480;
     std::unique_ptr<ArgsParser> config;
+    std::unique_ptr<RoadMap> roadMap;
     bool showMap = true;
+    bool mapLoadFailed = false;
 };
 
 // The projection of the 3D view for a window size: the view fills the lower half.

@@ -125,7 +125,7 @@ int RunViewer(int argc, const char* const argv[]) {
         app.ReleaseParts();
         SDL_GL_DeleteContext(context);
         SDL_DestroyWindow(window);
-        std::cout << "[app.Init] Error while app init!" << std::endl;
+        if (!app.MapLoadFailed()) std::cout << "[app.Init] Error while app init!" << std::endl;
         return 1;
     }
     int width = 0;

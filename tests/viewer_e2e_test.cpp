@@ -9,6 +9,7 @@
 
 #include "support/Process.h"
 #include "support/Screen.h"
+#include "support/TessmarWorkDir.h"
 #include "support/TestConfig.h"
 
 using namespace std::chrono_literals;
@@ -98,7 +99,8 @@ TEST(ViewerProcess, TessmarKeepsAWhiteBackground) {
     TestConfigOptions options;
     options.cameras = 0;
     TestConfig config(options);
-    ChildProcess viewer({TESSMAR_BIN, config.Path()});
+    const TessmarWorkDir workDir;  // holds tessmar's fixed map extract
+    ChildProcess viewer(workDir.Command({TESSMAR_BIN, config.Path()}));
     viewer.CloseStdin();
     ASSERT_TRUE(viewer.WaitFor("Running OpenGL ", 20)) << viewer.Out() << viewer.Err();
     std::this_thread::sleep_for(1500ms);

@@ -29,6 +29,18 @@ bool ParseCount(const std::string& text, uint64_t& count) {
     return errno == 0 && count > 0;
 }
 
+bool ParseLatLon(const std::string& text, double& latitude, double& longitude) {
+    const size_t comma = text.find(',');
+    if (comma == std::string::npos) return false;
+    const std::string lat = text.substr(0, comma);
+    const std::string lon = text.substr(comma + 1);
+    char* end = nullptr;
+    latitude = std::strtod(lat.c_str(), &end);
+    if (lat.empty() || *end != '\0' || !(latitude >= -80.0 && latitude <= 84.0)) return false;
+    longitude = std::strtod(lon.c_str(), &end);
+    return !lon.empty() && *end == '\0' && longitude >= -180.0 && longitude <= 180.0;
+}
+
 const std::vector<OptionSpec>& Options() {
     static const std::vector<OptionSpec> options = {
         {"--lidar", "FILE.bin",
@@ -73,6 +85,21 @@ const std::vector<OptionSpec>& Options() {
          [](FeedOptions& o, const std::string& v, std::string& error) {
              if (ParseCount(v, o.frames)) return true;
              error = "--frames needs a positive whole number, got \"" + v + "\"";
+             return false;
+         }},
+        {"--write-map", "FILE",
+         "write a synthetic town (a street grid with two primary roads crossing at the\n"
+         "centre, residential streets, service alleys, a footway, buildings) as an OSM file\n"
+         "in the format its name gives (.osm, .osm.pbf, ...), then exit. Needs no CONFIG.",
+         [](FeedOptions& o, const std::string& v, std::string&) {
+             o.mapFile = v;
+             return true;
+         }},
+        {"--map-centre", "LAT,LON",
+         "centre of the --write-map town in degrees (default 47.4979,19.0402).",
+         [](FeedOptions& o, const std::string& v, std::string& error) {
+             if (ParseLatLon(v, o.mapLatitude, o.mapLongitude)) return true;
+             error = "--map-centre needs LAT,LON in degrees, got \"" + v + "\"";
              return false;
          }},
         {"--clean", nullptr,
@@ -125,7 +152,7 @@ bool ParseFeedOptions(int argc, const char* const argv[], FeedOptions& options, 
         }
         if (!spec->apply(options, value, error)) return false;
     }
-    if (options.help) return true;
+    if (options.help || !options.mapFile.empty()) return true;
     if (options.configPath.empty()) {
         error = "no configuration file given (see --help)";
         return false;
@@ -142,6 +169,7 @@ std::string FeedUsage() {
         "usage: korvane-feed CONFIG [--lidar FILE.bin... | --lidar-scene] [--camera IMAGE]... [--positions FILE]\n"
         "                    [--rate HZ] [--frames N]\n"
         "       korvane-feed --clean CONFIG\n"
+        "       korvane-feed --write-map FILE [--map-centre LAT,LON]\n"
         "\n"
         "Publishes sensor frames for the korvane viewer in POSIX shared memory, under the\n"
         "names of CONFIG (the viewer's own configuration file). Only the devices given a\n"

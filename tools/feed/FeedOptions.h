@@ -14,6 +14,9 @@ struct FeedOptions {
     std::string positionsFile;              // "latitude longitude" lines
     double rateHz = 10;
     uint64_t frames = 0;                    // ticks to run; 0: until SIGINT or SIGTERM
+    std::string mapFile;                    // write a synthetic town map there and exit
+    double mapLatitude = 47.4979;           // its centre (default: central Budapest)
+    double mapLongitude = 19.0402;
 };
 
 // Parses argv into `options`; false with `error` set on a bad command line.

@@ -1,7 +1,9 @@
 // korvane-feed: publishes sensor frames for the viewer in shared memory.
 #include "tools/feed/FeedOptions.h"
 #include "tools/feed/FeedRunner.h"
+#include "tools/feed/SyntheticMap.h"
 
+#include <exception>
 #include <iostream>
 
 int main(int argc, char** argv) {
@@ -14,6 +16,17 @@ int main(int argc, char** argv) {
     if (options.help) {
         std::cout << FeedUsage();
         return 0;
+    }
+    if (!options.mapFile.empty()) {
+        try {
+            const SyntheticMapResult town = WriteSyntheticMap(options.mapFile, options.mapLatitude, options.mapLongitude);
+            std::cout << "wrote " << options.mapFile << ": " << town.nodes << " nodes, " << town.ways << " ways"
+                      << std::endl;
+            return 0;
+        } catch (const std::exception& error) {
+            std::cerr << "korvane-feed: cannot write " << options.mapFile << ": " << error.what() << std::endl;
+            return 1;
+        }
     }
     return options.clean ? CleanFeedObjects(options) : RunFeed(options);
 }

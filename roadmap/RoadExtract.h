@@ -1,0 +1,17 @@
+#pragma once
+#include "roadmap/RoadHandlers.h"
+
+#include <string>
+#include <vector>
+
+// Every way of an extract, in file order: entry i of each list is way i.
+struct RoadExtract {
+    std::vector<Polyline> polylines;
+    std::vector<RoadColor> colors;
+    std::vector<float> widths;
+};
+
+// Reads the whole extract in one pass (any format libosmium deduces from the
+// file name). libosmium's errors pass through unchanged, including its
+// not_found when a way refers to a node that has not been read before it.
+RoadExtract ExtractRoads(const std::string& path);

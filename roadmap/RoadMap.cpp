@@ -1,0 +1,77 @@
+#include "roadmap/RoadMap.h"
+
+#include "roadmap/VehicleMetadata.h"
+
+#include <glm/gtc/type_ptr.hpp>
+
+namespace {
+
+#ifdef TESSMAR
+const char* const kFixedMapPath = "G:\\Budapest.osm.pbf";
+#endif
+
+}  // namespace
+
+#ifdef TESSMAR
+RoadMap::RoadMap() { Load(L"meta_flag", {{L"meta_0", L"meta_1"}}, kFixedMapPath); }
+#else
+RoadMap::RoadMap(const DeviceConfig& map, const std::string& mapPath) {
+    Load(map.flagName, map.bufferPairs, mapPath);
+}
+#endif
+
+void RoadMap::Load(const std::wstring& flagName,
+                   const std::vector<std::pair<std::wstring, std::wstring>>& bufferPairs, const std::string& mapPath) {
+    roadProgram = BuildProgram("shaders/road.vert", "shaders/road.frag", {{0, "position"}, {1, "pointA"}, {2, "pointB"}});
+    auto layer = std::make_unique<RoadLayer>();
+    layer->Load(mapPath);  // on failure the layer is released here, with the context current
+    layers.push_back(std::move(layer));
+    metadataShm = std::make_unique<SHMManager>(flagName, bufferPairs, sizeof(VehicleMetadata));
+}
+
+RoadMap::~RoadMap() {
+    layers.clear();
+    metadataShm.reset();
+}
+
+#ifdef TESSMAR
+void RoadMap::Update(const glm::mat4& frameViewProjection) {
+    viewProjection = frameViewProjection;
+    const glm::vec3 planeNormal(0.0f);
+#else
+void RoadMap::Update(const glm::mat4& frameViewProjection, const GroundPlane& plane) {
+    viewProjection = frameViewProjection;
+    groundPlane = plane;
+    const glm::vec3 planeNormal = groundPlane.normal;
+#endif
+    if (!metadataShm->FlagChanged()) return;
+    VehicleMetadata record;
+    metadataShm->ReadBuffer(&record, 0);  // a failed read leaves the record all zero
+    if (!CarriesPosition(record)) return;
+    track.Accept(record.latitude, record.longitude, planeNormal);
+}
+
+void RoadMap::Render() {
+    glUseProgram(roadProgram.Name());
+    glUniformMatrix4fv(roadProgram.UniformLocation("mvp"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glUniformMatrix4fv(roadProgram.UniformLocation("map_rot"), 1, GL_FALSE, glm::value_ptr(track.mapRot));
+    glUniform2f(roadProgram.UniformLocation("curr_location"), track.currLocation.easting,
+                track.currLocation.northing);
+#ifndef TESSMAR
+    const glm::vec4 plane = groundPlane.normal != glm::vec3(0.0f) ? groundPlane.coefficients : glm::vec4(0.0f);
+    glUniform4fv(roadProgram.UniformLocation("plane"), 1, glm::value_ptr(plane));
+#endif
+    for (const std::unique_ptr<RoadLayer>& layer : layers) {
+        for (int32_t i = 0; i < layer->polylineCount; ++i) {
+            const size_t points = layer->polylines[static_cast<size_t>(i)].size();
+            if (points < 2) continue;
+            const RoadColor& color = layer->colors[static_cast<size_t>(i)];
+            glUniform1f(roadProgram.UniformLocation("width"), layer->widths[static_cast<size_t>(i)]);
+            glUniform3f(roadProgram.UniformLocation("color"), color.r, color.g, color.b);
+            glBindVertexArray(layer->vertexArrays[static_cast<size_t>(i)].Name());
+            glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(points - 1));
+            glBindVertexArray(0);
+        }
+    }
+    glUseProgram(0);
+}

@@ -1,0 +1,57 @@
+#pragma once
+#include "gfx/ShaderProgram.h"
+#include "roadmap/RoadLayer.h"
+#include "roadmap/VehicleTrack.h"
+#include "shm/SHMManager.h"
+
+#ifndef TESSMAR
+#include "config/DeviceConfig.h"
+#include "lidar/GroundPlane.h"
+#endif
+
+#include <glm/glm.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The roads of the map extract, drawn as flat bands around the vehicle and
+// turned with its heading, under the point cloud.
+class RoadMap {
+public:
+#ifdef TESSMAR
+    // Fixed extract and metadata names.
+    RoadMap();
+#else
+    // Reads and uploads the whole extract. An extract that cannot be read throws
+    // libosmium's error after everything built so far has been released; the
+    // metadata device is opened only after the map has loaded.
+    RoadMap(const DeviceConfig& map, const std::string& mapPath);
+#endif
+    ~RoadMap();
+    RoadMap(const RoadMap&) = delete;
+    RoadMap& operator=(const RoadMap&) = delete;
+
+    // Once per frame, whether or not the map is shown: keeps the frame's
+    // matrix (and plane), and follows a new metadata record.
+#ifdef TESSMAR
+    void Update(const glm::mat4& viewProjection);
+#else
+    void Update(const glm::mat4& viewProjection, const GroundPlane& plane);
+#endif
+    // Draws every way of every layer into the current viewport.
+    void Render();
+
+    std::vector<std::unique_ptr<RoadLayer>> layers;
+    std::unique_ptr<SHMManager> metadataShm;
+    VehicleTrack track;  // the vehicle's map point, recent positions and heading rotation
+    ShaderProgram roadProgram;
+    glm::mat4 viewProjection{1.0f};
+#ifndef TESSMAR
+    GroundPlane groundPlane;
+#endif
+
+private:
+    void Load(const std::wstring& flagName, const std::vector<std::pair<std::wstring, std::wstring>>& bufferPairs,
+              const std::string& mapPath);
+};

@@ -1,0 +1,73 @@
+#include "roadmap/UtmProjection.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double kSemiMajorAxis = 6378137.0;
+constexpr double kEccentricitySquared = 0.006694379983166804;
+constexpr double kSecondEccentricitySquared = 0.006739496735207596;
+constexpr double kScale = 0.9996;
+constexpr double kFalseEasting = 500000.0;
+constexpr double kFalseNorthingSouth = 10000000.0;
+constexpr double kDegreesToRadians = 0.017453292519943295;
+
+// Meridian arc series, derived from the squared eccentricity above.
+constexpr double kM1 = 0.9983242984545433;
+constexpr double kM2 = 0.0025146070578944673;
+constexpr double kM3 = 2.6390465888249263e-6;
+constexpr double kM4 = 3.418046075912556e-9;
+constexpr double k58SecondEccentricitySquared = 0.39089081064204056;
+constexpr double k330SecondEccentricitySquared = 2.224033922618507;
+
+int ZoneNumber(double latitude, double longitude) {
+    int zone = static_cast<int>((longitude + 180.0) / 6.0) + 1;
+    if (latitude >= 56.0 && latitude < 64.0 && longitude >= 3.0 && longitude < 12.0) zone = 32;
+    if (latitude >= 72.0 && latitude < 84.0) {
+        if (longitude >= 0.0 && longitude < 9.0) zone = 31;
+        else if (longitude >= 9.0 && longitude < 21.0) zone = 33;
+        else if (longitude >= 21.0 && longitude < 33.0) zone = 35;
+        else if (longitude >= 33.0 && longitude < 42.0) zone = 37;
+    }
+    return zone;
+}
+
+}  // namespace
+
+UtmCoordinates LatLonToUtm(double latitude, double longitude) {
+    // Wrap into -180..180; 180 itself becomes -180 (zone 1).
+    const int turns = static_cast<int>((longitude + 180.0) / 360.0);
+    const double lon = (longitude + 180.0) - turns * 360.0 - 180.0;
+
+    const int zone = ZoneNumber(latitude, lon);
+    const double centralMeridian = 6.0 * zone - 183.0;
+
+    const double phi = latitude * kDegreesToRadians;
+    const double sinPhi = std::sin(phi);
+    const double cosPhi = std::cos(phi);
+    const double tanPhi = std::tan(phi);
+    const double n = kSemiMajorAxis / std::sqrt(1.0 - kEccentricitySquared * sinPhi * sinPhi);
+    const double t = tanPhi * tanPhi;
+    const double g = kSecondEccentricitySquared * cosPhi * cosPhi;
+    const double a = cosPhi * (lon - centralMeridian) * kDegreesToRadians;
+    const double m = kSemiMajorAxis *
+                     (kM1 * phi - kM2 * std::sin(2.0 * phi) + kM3 * std::sin(4.0 * phi) - kM4 * std::sin(6.0 * phi));
+
+    const double a2 = a * a;
+    const double a3 = a2 * a;
+    const double a4 = a3 * a;
+    const double a5 = a4 * a;
+    const double a6 = a5 * a;
+
+    UtmCoordinates result;
+    result.easting = kScale * n *
+                         (a + (1.0 - t + g) * a3 / 6.0 +
+                          (5.0 - 18.0 * t + t * t + 72.0 * g - k58SecondEccentricitySquared) * a5 / 120.0) +
+                     kFalseEasting;
+    result.northing =
+        kScale * (m + n * tanPhi *
+                          (a2 / 2.0 + (5.0 - t + 9.0 * g + 4.0 * g * g) * a4 / 24.0 +
+                           (61.0 - 58.0 * t + t * t + 600.0 * g - k330SecondEccentricitySquared) * a6 / 720.0));
+    if (latitude < 0.0) result.northing += kFalseNorthingSouth;
+    return result;
+}

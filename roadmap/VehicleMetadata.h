@@ -1,0 +1,16 @@
+#pragma once
+
+// The payload of each metadata buffer: five little-endian floats, no header.
+// Only latitude and longitude are read; the other three count only in the
+// test for an empty record.
+struct VehicleMetadata {
+    float unused0 = 0.0f;
+    float latitude = 0.0f;   // degrees, WGS-84, north positive
+    float longitude = 0.0f;  // degrees, WGS-84, east positive
+    float unused1 = 0.0f;
+    float unused2 = 0.0f;
+};
+static_assert(sizeof(VehicleMetadata) == 20, "the metadata record is 20 bytes");
+
+// False for a record of five zeros (+0 or -0), which carries no position. NaN is not zero.
+bool CarriesPosition(const VehicleMetadata& record);

@@ -1,0 +1,34 @@
+#include "roadmap/VehicleTrack.h"
+
+#include "roadmap/UtmProjection.h"
+
+#ifdef TESSMAR
+#include <iostream>
+#endif
+
+void VehicleTrack::Accept(float latitude, float longitude, const glm::vec3& planeNormal) {
+    const UtmCoordinates utm = LatLonToUtm(static_cast<double>(latitude), static_cast<double>(longitude));
+    currLocation = {static_cast<float>(utm.easting), static_cast<float>(utm.northing)};
+
+    const GeoPosition position(latitude, longitude);
+    if (positionCount < 2) {
+        recentPositions[static_cast<size_t>(positionCount)] = position;
+        ++positionCount;
+        return;
+    }
+    recentPositions[0] = recentPositions[1];
+    recentPositions[1] = position;
+
+    // Written so that a NaN distance also keeps the heading.
+    if (!(HaversineMetres(recentPositions[0], recentPositions[1]) > kMinimumHeadingStepMetres)) {
+#ifdef TESSMAR
+        std::cout << "MOVEMENT TOO SHORT!\n";
+#endif
+        return;
+    }
+    const float heading = InitialBearing(recentPositions[0], recentPositions[1]);
+#ifdef TESSMAR
+    std::cout << "A->B bearing: " << static_cast<double>(heading) * 57.29577951308232 << " deg\n";
+#endif
+    mapRot = HeadingRotation(heading, HeadingAxis(planeNormal));
+}

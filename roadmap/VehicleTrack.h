@@ -1,0 +1,23 @@
+#pragma once
+#include "roadmap/MapPoint.h"
+#include "roadmap/VehicleHeading.h"
+
+#include <glm/glm.hpp>
+
+#include <array>
+#include <cstdint>
+
+// Where the vehicle is and which way it heads, from the positions it reports.
+// The heading needs two positions far enough apart, so it is known from the
+// third accepted sample on; nothing resets the track.
+class VehicleTrack {
+public:
+    // Takes one accepted position (a record that is not all zero) with the
+    // current ground-plane normal (zero while no plane has been fitted).
+    void Accept(float latitude, float longitude, const glm::vec3& planeNormal);
+
+    MapPoint currLocation;  // (0, 0) until the first sample
+    std::array<GeoPosition, 2> recentPositions{};
+    int32_t positionCount = 0;
+    glm::mat4 mapRot{1.0f};
+};
