@@ -45,7 +45,9 @@ inline float PlaneDistance(const SamplePlane& plane, float x, float y, float z) 
                      plane.normal.z * (z - plane.origin.z));
 }
 
-int32_t CountInBlock(const CandidateColumns& c, const SamplePlane& plane, float threshold, size_t begin,
+// Eight lanes where the processor has them; AVX2 brings no fused multiply-add, so
+// every lane rounds exactly as the scalar formula does.
+__attribute__((target_clones("avx2", "default"))) int32_t CountInBlock(const CandidateColumns& c, const SamplePlane& plane, float threshold, size_t begin,
                      size_t end) {
     const float* __restrict x = c.x.data();
     const float* __restrict y = c.y.data();
