@@ -404,6 +404,18 @@ TEST_F(PointCloudTest, UniformNamesAndUploadCountsPerMode) {
             EXPECT_TRUE(second.lookedUp.empty()) << "later frames use the cache";
         }
 
+        GLint current = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+        EXPECT_EQ(static_cast<GLuint>(current), cloud->ProgramName(c.mode)) << "the mode's program stays bound";
+
+        if (c.mode == LiDARPointCloud::kGround) {
+            // No plane fitted yet: both vectors are zero.
+            float normal[3] = {1, 1, 1}, point[3] = {1, 1, 1};
+            glGetUniformfv(current, glGetUniformLocation(current, "normal"), normal);
+            glGetUniformfv(current, glGetUniformLocation(current, "point"), point);
+            EXPECT_EQ(glm::make_vec3(normal), glm::vec3(0.0f));
+            EXPECT_EQ(glm::make_vec3(point), glm::vec3(0.0f));
+        }
         if (c.mode == LiDARPointCloud::kTexture) {
             const std::vector<std::string> last(names.end() - 7, names.end());
             EXPECT_EQ(last, (std::vector<std::string>{"calibrations[10].R_t", "calibrations[10].t", "calibrations[10].K",
@@ -445,12 +457,19 @@ TEST_F(PointCloudTest, NoCamerasNoCalibrationUploads) {
 TEST_F(PointCloudTest, IntensityColouringIsARampNotGrey) {
     auto cloud = MakeCloud();
     Update(*cloud);
+    glm::vec3 beforeAnyFrame;
+    {
+        Target target(64, 64);
+        cloud->Render();
+        beforeAnyFrame = target.At(0, 0);  // every point at the origin, intensity 0
+    }
     // Viewer positions (x, y) on screen under a 0.1 scale: sensor (x, -, z).
     Publish(Frame({{-5, 0, 0, 0.0f}, {0, 0, 5, 0.5f}, {5, 0, 0, 1.0f}}));
     Update(*cloud);
     Target target(64, 64);
     cloud->Update(glm::scale(glm::mat4(1.0f), glm::vec3(0.1f)));
     cloud->Render();
+    EXPECT_EQ(target.At(-0.5f, 0), beforeAnyFrame);
     const glm::vec3 low = target.At(-0.5f, 0), mid = target.At(0, 0.5f), high = target.At(0.5f, 0);
     EXPECT_GT(low.b, low.r) << "low intensities are blue";
     EXPECT_GT(mid.g, std::max(mid.r, mid.b)) << "middle ones green";

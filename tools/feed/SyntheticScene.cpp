@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <random>
 
@@ -94,14 +93,6 @@ std::vector<float> SyntheticLidarFrame(int frame) {
         }
     }
     return records;
-}
-
-bool WriteLidarBin(const std::string& path, const std::vector<float>& records) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    const size_t written = std::fwrite(records.data(), sizeof(float), records.size(), file);
-    const bool closed = std::fclose(file) == 0;
-    return written == records.size() && closed;
 }
 
 }  // namespace scene

@@ -1,5 +1,4 @@
 #pragma once
-#include <string>
 #include <vector>
 
 // A LiDAR frame of a small street, ray-cast like a 32-beam spinning sensor:
@@ -16,8 +15,5 @@ constexpr float kGroundZ = -1.73f;                   // sensor height over the r
 // 4 × kPointCount floats. `frame` turns the sensor a little per frame, so that
 // consecutive frames differ while the scene stays put.
 std::vector<float> SyntheticLidarFrame(int frame = 0);
-
-// Writes the records as a KITTI velodyne .bin (little-endian float quadruples).
-bool WriteLidarBin(const std::string& path, const std::vector<float>& records);
 
 }  // namespace scene
