@@ -1,0 +1,192 @@
+#include "panorama/SurfDescriptor.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace surf {
+
+namespace {
+
+constexpr float pi = 3.14159265358979f;
+
+struct Haar
+{
+    float dx;
+    float dy;
+};
+
+// Haar wavelet responses of the square of even side `side` whose centre is
+// the corner at the top left of pixel (x, y) (callers round x + 0.5): right half minus left half and
+// bottom half minus top half. Where the square leaves the image, each half is
+// averaged over its pixels inside, so the border itself reads as no gradient.
+Haar HaarAt(const IntegralImage& image, int x, int y, int side)
+{
+    const int half = side / 2;
+    const int x0 = x - half, y0 = y - half, x1 = x + half, y1 = y + half;
+    if (x0 >= 0 && y0 >= 0 && x1 <= image.Width() && y1 <= image.Height()) {
+        const uint32_t* top = image.Row(y0);
+        const uint32_t* mid = image.Row(y);
+        const uint32_t* bottom = image.Row(y1);
+        // Nine corners of the four quarters.
+        const int32_t left = static_cast<int32_t>(bottom[x] - bottom[x0] - top[x] + top[x0]);
+        const int32_t right = static_cast<int32_t>(bottom[x1] - bottom[x] - top[x1] + top[x]);
+        const int32_t upper = static_cast<int32_t>(mid[x1] - mid[x0] - top[x1] + top[x0]);
+        const int32_t lower = static_cast<int32_t>(bottom[x1] - bottom[x0] - mid[x1] + mid[x0]);
+        return {static_cast<float>(right - left), static_cast<float>(lower - upper)};
+    }
+    const float fullHalf = static_cast<float>(side) * static_cast<float>(half);
+    auto difference = [&](int ax0, int ay0, int ax1, int ay1, int bx0, int by0, int bx1, int by1) {
+        int areaA = 0, areaB = 0;
+        const int32_t a = image.ClippedBoxSum(ax0, ay0, ax1, ay1, areaA);
+        const int32_t b = image.ClippedBoxSum(bx0, by0, bx1, by1, areaB);
+        if (areaA == 0 || areaB == 0)
+            return 0.0f;
+        return fullHalf * (static_cast<float>(b) / areaB - static_cast<float>(a) / areaA);
+    };
+    return {difference(x0, y0, x, y1, x, y0, x1, y1), difference(x0, y0, x1, y, x0, y, x1, y1)};
+}
+
+int HaarSide(float scale, float sidePerScale)
+{
+    return std::max(2, 2 * static_cast<int>(std::lround(sidePerScale * scale / 2)));
+}
+
+// Offsets (in units of the scale) of the samples in the disc of radius 6,
+// with their Gaussian weights (sigma = 2).
+struct DiscSample
+{
+    int i, j;
+    float weight;
+};
+
+const std::vector<DiscSample>& OrientationDisc()
+{
+    static const std::vector<DiscSample> disc = [] {
+        std::vector<DiscSample> samples;
+        for (int j = -6; j <= 6; ++j)
+            for (int i = -6; i <= 6; ++i)
+                if (i * i + j * j < 36)
+                    samples.push_back({i, j, std::exp(-static_cast<float>(i * i + j * j) / (2 * 2.0f * 2.0f))});
+        return samples;
+    }();
+    return disc;
+}
+
+constexpr int windowSamples = 20; // 4 sub-regions of 5 samples per side
+
+// Gaussian weight (sigma = 3.3 scales) of descriptor sample (i, j).
+const std::array<float, windowSamples * windowSamples>& DescriptorWeights()
+{
+    static const std::array<float, windowSamples * windowSamples> weights = [] {
+        std::array<float, windowSamples * windowSamples> w{};
+        constexpr float sigma = 3.3f;
+        for (int j = 0; j < windowSamples; ++j)
+            for (int i = 0; i < windowSamples; ++i) {
+                const float u = i - 9.5f, v = j - 9.5f;
+                w[j * windowSamples + i] = std::exp(-(u * u + v * v) / (2 * sigma * sigma));
+            }
+        return w;
+    }();
+    return weights;
+}
+
+} // namespace
+
+float DominantOrientation(const IntegralImage& image, float x, float y, float scale)
+{
+    const std::vector<DiscSample>& disc = OrientationDisc();
+    constexpr size_t maxSamples = 128;
+    struct Vote
+    {
+        float angle, dx, dy;
+    };
+    std::array<Vote, maxSamples> votes;
+    size_t count = 0;
+    const int side = HaarSide(scale, 4.0f);
+    for (const DiscSample& s : disc) {
+        const int px = static_cast<int>(std::lround(x + s.i * scale + 0.5f));
+        const int py = static_cast<int>(std::lround(y + s.j * scale + 0.5f));
+        const Haar h = HaarAt(image, px, py, side);
+        if (h.dx == 0.0f && h.dy == 0.0f)
+            continue;
+        votes[count++] = {std::atan2(h.dy, h.dx), s.weight * h.dx, s.weight * h.dy};
+    }
+    if (count == 0)
+        return 0.0f;
+    std::sort(votes.begin(), votes.begin() + count, [](const Vote& a, const Vote& b) { return a.angle < b.angle; });
+
+    // Window of pi/3 sliding over the circle of angles, starting at each vote.
+    constexpr float window = pi / 3;
+    float sumX = 0, sumY = 0, bestX = 0, bestY = 0, bestLength = -1;
+    size_t end = 0; // one past the last vote in the window, counted around twice
+    for (size_t start = 0; start < count; ++start) {
+        if (end < start + 1) {
+            end = start;
+            sumX = sumY = 0;
+        }
+        auto unwrapped = [&](size_t k) { return votes[k % count].angle + (k >= count ? 2 * pi : 0.0f); };
+        while (end < start + count && unwrapped(end) < votes[start].angle + window) {
+            sumX += votes[end % count].dx;
+            sumY += votes[end % count].dy;
+            ++end;
+        }
+        const float length = sumX * sumX + sumY * sumY;
+        if (length > bestLength) {
+            bestLength = length;
+            bestX = sumX;
+            bestY = sumY;
+        }
+        sumX -= votes[start].dx;
+        sumY -= votes[start].dy;
+    }
+    return std::atan2(bestY, bestX);
+}
+
+void Describe(const IntegralImage& image, float x, float y, float scale, float orientation, bool extended,
+              float* descriptor)
+{
+    const std::array<float, windowSamples * windowSamples>& weights = DescriptorWeights();
+    const float c = std::cos(orientation), s = std::sin(orientation);
+    const int side = HaarSide(scale, 2.0f);
+    const int valuesPerRegion = extended ? 8 : 4;
+    std::fill(descriptor, descriptor + 16 * valuesPerRegion, 0.0f);
+    for (int j = 0; j < windowSamples; ++j) {
+        const float v = (j - 9.5f) * scale;
+        for (int i = 0; i < windowSamples; ++i) {
+            const float u = (i - 9.5f) * scale;
+            const int px = static_cast<int>(std::lround(x + c * u - s * v + 0.5f));
+            const int py = static_cast<int>(std::lround(y + s * u + c * v + 0.5f));
+            const Haar h = HaarAt(image, px, py, side);
+            const float w = weights[j * windowSamples + i];
+            // The responses turned into the window's own axes.
+            const float du = w * (c * h.dx + s * h.dy);
+            const float dv = w * (-s * h.dx + c * h.dy);
+            float* region = descriptor + ((j / 5) * 4 + i / 5) * valuesPerRegion;
+            if (!extended) {
+                region[0] += du;
+                region[1] += dv;
+                region[2] += std::abs(du);
+                region[3] += std::abs(dv);
+            } else {
+                float* byU = region + (dv >= 0 ? 0 : 2);
+                byU[0] += du;
+                byU[1] += std::abs(du);
+                float* byV = region + (du >= 0 ? 4 : 6);
+                byV[0] += dv;
+                byV[1] += std::abs(dv);
+            }
+        }
+    }
+    const int length = 16 * valuesPerRegion;
+    double norm = 0;
+    for (int k = 0; k < length; ++k)
+        norm += static_cast<double>(descriptor[k]) * descriptor[k];
+    if (norm > 0) {
+        const float inverse = static_cast<float>(1.0 / std::sqrt(norm));
+        for (int k = 0; k < length; ++k)
+            descriptor[k] *= inverse;
+    }
+}
+
+} // namespace surf
