@@ -7,6 +7,7 @@
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -77,7 +78,16 @@ void Surf::detectAndCompute(cv::InputArray image, cv::InputArray mask, std::vect
 
     const surf::IntegralImage integral(gray);
 
-    if (!useProvidedKeypoints) {
+    if (useProvidedKeypoints) {
+        // Points that cannot be described are removed, as compute() promises.
+        const cv::Rect2f inside(0, 0, static_cast<float>(gray.cols), static_cast<float>(gray.rows));
+        keypoints.erase(std::remove_if(keypoints.begin(), keypoints.end(),
+                                       [&](const cv::KeyPoint& kp) {
+                                           return !(std::isfinite(kp.size) && kp.size > 0 &&
+                                                    inside.contains(kp.pt));
+                                       }),
+                        keypoints.end());
+    } else {
         const std::vector<surf::InterestPoint> points =
             surf::FindInterestPoints(integral, {hessianThreshold, octaves, octaveLayers});
         keypoints.reserve(points.size());
@@ -100,10 +110,12 @@ void Surf::detectAndCompute(cv::InputArray image, cv::InputArray mask, std::vect
     }
     if (upright && !wantDescriptors)
         return;
+    const float largestScale = static_cast<float>(std::max(gray.cols, gray.rows));
     cv::parallel_for_(cv::Range(0, static_cast<int>(keypoints.size())), [&](const cv::Range& range) {
         for (int k = range.start; k < range.end; ++k) {
             cv::KeyPoint& kp = keypoints[k];
-            const float scale = surf::ScaleOfFilter(kp.size);
+            // Beyond the image's size a larger window sees nothing more.
+            const float scale = std::min(surf::ScaleOfFilter(kp.size), largestScale);
             const float orientation = upright ? 0.0f : surf::DominantOrientation(integral, kp.pt.x, kp.pt.y, scale);
             kp.angle = AngleInDegrees(orientation);
             if (wantDescriptors)

@@ -16,26 +16,31 @@ struct Haar
     float dy;
 };
 
-// Haar wavelet responses of the square of even side `side` whose centre is
-// the corner at the top left of pixel (x, y) (callers round x + 0.5): right half minus left half and
-// bottom half minus top half. Where the square leaves the image, each half is
-// averaged over its pixels inside, so the border itself reads as no gradient.
-Haar HaarAt(const IntegralImage& image, int x, int y, int side)
+// Haar wavelet responses of the square of even side 2 * half whose centre is
+// the corner at the top left of pixel (x, y): right half minus left half and
+// bottom half minus top half. The square must lie inside the image.
+inline Haar HaarInside(const IntegralImage& image, int x, int y, int half)
 {
-    const int half = side / 2;
+    const int x0 = x - half, x1 = x + half;
+    const uint32_t* top = image.Row(y - half);
+    const uint32_t* mid = image.Row(y);
+    const uint32_t* bottom = image.Row(y + half);
+    // Nine corners of the four quarters.
+    const int32_t left = static_cast<int32_t>(bottom[x] - bottom[x0] - top[x] + top[x0]);
+    const int32_t right = static_cast<int32_t>(bottom[x1] - bottom[x] - top[x1] + top[x]);
+    const int32_t upper = static_cast<int32_t>(mid[x1] - mid[x0] - top[x1] + top[x0]);
+    const int32_t lower = static_cast<int32_t>(bottom[x1] - bottom[x0] - mid[x1] + mid[x0]);
+    return {static_cast<float>(right - left), static_cast<float>(lower - upper)};
+}
+
+// The same where the square may leave the image: each half is averaged over
+// its pixels inside, so the border itself reads as no gradient.
+Haar HaarNearBorder(const IntegralImage& image, int x, int y, int half)
+{
     const int x0 = x - half, y0 = y - half, x1 = x + half, y1 = y + half;
-    if (x0 >= 0 && y0 >= 0 && x1 <= image.Width() && y1 <= image.Height()) {
-        const uint32_t* top = image.Row(y0);
-        const uint32_t* mid = image.Row(y);
-        const uint32_t* bottom = image.Row(y1);
-        // Nine corners of the four quarters.
-        const int32_t left = static_cast<int32_t>(bottom[x] - bottom[x0] - top[x] + top[x0]);
-        const int32_t right = static_cast<int32_t>(bottom[x1] - bottom[x] - top[x1] + top[x]);
-        const int32_t upper = static_cast<int32_t>(mid[x1] - mid[x0] - top[x1] + top[x0]);
-        const int32_t lower = static_cast<int32_t>(bottom[x1] - bottom[x0] - mid[x1] + mid[x0]);
-        return {static_cast<float>(right - left), static_cast<float>(lower - upper)};
-    }
-    const float fullHalf = static_cast<float>(side) * static_cast<float>(half);
+    if (x0 >= 0 && y0 >= 0 && x1 <= image.Width() && y1 <= image.Height())
+        return HaarInside(image, x, y, half);
+    const float fullHalf = 2.0f * static_cast<float>(half) * static_cast<float>(half);
     auto difference = [&](int ax0, int ay0, int ax1, int ay1, int bx0, int by0, int bx1, int by1) {
         int areaA = 0, areaB = 0;
         const int32_t a = image.ClippedBoxSum(ax0, ay0, ax1, ay1, areaA);
@@ -45,6 +50,37 @@ Haar HaarAt(const IntegralImage& image, int x, int y, int side)
         return fullHalf * (static_cast<float>(b) / areaB - static_cast<float>(a) / areaA);
     };
     return {difference(x0, y0, x, y1, x, y0, x1, y1), difference(x0, y0, x1, y, x0, y, x1, y1)};
+}
+
+// Haar responses of side `side` centred at the continuous point (x, y), pixel
+// centres at integers. Box sums are piecewise bilinear in the box position
+// when the side stays fixed, so interpolating the four nearest whole-pixel
+// responses gives the exact response of the shifted boxes.
+Haar HaarBetween(const IntegralImage& image, float x, float y, int side)
+{
+    const int half = side / 2;
+    const float cx = x + 0.5f, cy = y + 0.5f;
+    // Wholly outside (or not a number): nothing to measure.
+    if (!(cx > -half && cy > -half && cx < image.Width() + half && cy < image.Height() + half))
+        return {0.0f, 0.0f};
+    const float fx = std::floor(cx), fy = std::floor(cy);
+    const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+    const float ax = cx - fx, ay = cy - fy;
+    Haar h00, h10, h01, h11;
+    if (ix - half >= 0 && iy - half >= 0 && ix + 1 + half <= image.Width() && iy + 1 + half <= image.Height()) {
+        h00 = HaarInside(image, ix, iy, half);
+        h10 = HaarInside(image, ix + 1, iy, half);
+        h01 = HaarInside(image, ix, iy + 1, half);
+        h11 = HaarInside(image, ix + 1, iy + 1, half);
+    } else {
+        h00 = HaarNearBorder(image, ix, iy, half);
+        h10 = HaarNearBorder(image, ix + 1, iy, half);
+        h01 = HaarNearBorder(image, ix, iy + 1, half);
+        h11 = HaarNearBorder(image, ix + 1, iy + 1, half);
+    }
+    const float w00 = (1 - ax) * (1 - ay), w10 = ax * (1 - ay), w01 = (1 - ax) * ay, w11 = ax * ay;
+    return {w00 * h00.dx + w10 * h10.dx + w01 * h01.dx + w11 * h11.dx,
+            w00 * h00.dy + w10 * h10.dy + w01 * h01.dy + w11 * h11.dy};
 }
 
 int HaarSide(float scale, float sidePerScale)
@@ -60,14 +96,26 @@ struct DiscSample
     float weight;
 };
 
-const std::vector<DiscSample>& OrientationDisc()
+constexpr int CountDiscSamples()
 {
-    static const std::vector<DiscSample> disc = [] {
-        std::vector<DiscSample> samples;
+    int count = 0;
+    for (int j = -6; j <= 6; ++j)
+        for (int i = -6; i <= 6; ++i)
+            count += (i * i + j * j < 36) ? 1 : 0;
+    return count;
+}
+
+constexpr int discSamples = CountDiscSamples();
+
+const std::array<DiscSample, discSamples>& OrientationDisc()
+{
+    static const std::array<DiscSample, discSamples> disc = [] {
+        std::array<DiscSample, discSamples> samples{};
+        int k = 0;
         for (int j = -6; j <= 6; ++j)
             for (int i = -6; i <= 6; ++i)
                 if (i * i + j * j < 36)
-                    samples.push_back({i, j, std::exp(-static_cast<float>(i * i + j * j) / (2 * 2.0f * 2.0f))});
+                    samples[k++] = {i, j, std::exp(-static_cast<float>(i * i + j * j) / (2 * 2.0f * 2.0f))};
         return samples;
     }();
     return disc;
@@ -95,19 +143,16 @@ const std::array<float, windowSamples * windowSamples>& DescriptorWeights()
 
 float DominantOrientation(const IntegralImage& image, float x, float y, float scale)
 {
-    const std::vector<DiscSample>& disc = OrientationDisc();
-    constexpr size_t maxSamples = 128;
+    const std::array<DiscSample, discSamples>& disc = OrientationDisc();
     struct Vote
     {
         float angle, dx, dy;
     };
-    std::array<Vote, maxSamples> votes;
+    std::array<Vote, discSamples> votes;
     size_t count = 0;
     const int side = HaarSide(scale, 4.0f);
     for (const DiscSample& s : disc) {
-        const int px = static_cast<int>(std::lround(x + s.i * scale + 0.5f));
-        const int py = static_cast<int>(std::lround(y + s.j * scale + 0.5f));
-        const Haar h = HaarAt(image, px, py, side);
+        const Haar h = HaarBetween(image, x + s.i * scale, y + s.j * scale, side);
         if (h.dx == 0.0f && h.dy == 0.0f)
             continue;
         votes[count++] = {std::atan2(h.dy, h.dx), s.weight * h.dx, s.weight * h.dy};
@@ -155,9 +200,7 @@ void Describe(const IntegralImage& image, float x, float y, float scale, float o
         const float v = (j - 9.5f) * scale;
         for (int i = 0; i < windowSamples; ++i) {
             const float u = (i - 9.5f) * scale;
-            const int px = static_cast<int>(std::lround(x + c * u - s * v + 0.5f));
-            const int py = static_cast<int>(std::lround(y + s * u + c * v + 0.5f));
-            const Haar h = HaarAt(image, px, py, side);
+            const Haar h = HaarBetween(image, x + c * u - s * v, y + s * u + c * v, side);
             const float w = weights[j * windowSamples + i];
             // The responses turned into the window's own axes.
             const float du = w * (c * h.dx + s * h.dy);

@@ -1,4 +1,5 @@
 #include "panorama/Surf.h"
+#include "panorama/SurfIntegralImage.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/calib3d.hpp>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -158,6 +160,36 @@ TEST(Surf, AnglesTurnWithTheImageAsOpenCvAnglesDo)
     EXPECT_NEAR(ours, sift, 2.0);
 }
 
+// A quarter turn maps the pixel grid onto itself, and every filter of an
+// octave onto the same filter, so each key point must come back exactly: same
+// place, same size, angle turned by 90 degrees, same descriptor.
+TEST(Surf, AQuarterTurnMovesEveryKeyPointExactly)
+{
+    const cv::Mat& photo = ParkPhoto();
+    cv::Mat turned;
+    cv::rotate(photo, turned, cv::ROTATE_90_CLOCKWISE); // (x, y) -> (rows - 1 - y, x)
+    const Features a = Detect(photo);
+    const Features b = Detect(turned);
+    ASSERT_EQ(a.keypoints.size(), b.keypoints.size());
+    size_t sameAngle = 0;
+    for (size_t k = 0; k < a.keypoints.size(); ++k) {
+        const cv::KeyPoint& p = a.keypoints[k];
+        const cv::Point2f expected(photo.rows - 1 - p.pt.y, p.pt.x);
+        int match = -1;
+        for (size_t m = 0; m < b.keypoints.size() && match < 0; ++m)
+            if (cv::norm(b.keypoints[m].pt - expected) < 1e-3 && b.keypoints[m].size == p.size)
+                match = static_cast<int>(m);
+        ASSERT_GE(match, 0) << "key point " << k << " at " << p.pt << " not found at " << expected;
+        const cv::KeyPoint& q = b.keypoints[match];
+        EXPECT_EQ(q.octave, p.octave);
+        EXPECT_EQ(q.class_id, p.class_id);
+        const double turn = std::fmod(q.angle - p.angle + 720.0, 360.0);
+        sameAngle += std::abs(turn - 90.0) < 0.5;
+        EXPECT_LT(cv::norm(a.descriptors.row(static_cast<int>(k)), b.descriptors.row(match)), 0.1);
+    }
+    EXPECT_GT(sameAngle, a.keypoints.size() * 99 / 100);
+}
+
 TEST(Surf, KeyPointsAndDescriptorsOfARealPhotographAreWellFormed)
 {
     const Features f = Detect(ParkPhoto());
@@ -247,6 +279,24 @@ TEST(Surf, DescribesProvidedKeyPointsAsItDescribesItsOwn)
     EXPECT_EQ(given[0].angle, own.keypoints[0].angle);
 }
 
+TEST(Surf, DropsProvidedKeyPointsItCannotDescribe)
+{
+    cv::Mat small;
+    cv::resize(ParkPhoto(), small, cv::Size(960, 600), 0, 0, cv::INTER_AREA);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<cv::KeyPoint> given = {{480, 300, 20}, {nan, 300, 20},  {480, 300, -4}, {480, 300, nan},
+                                       {-50, 300, 20}, {480, 900, 20}, {5, 5, 1e9f},    {10, 590, 0.5f}};
+    cv::Mat descriptors;
+    Surf::create()->compute(small, given, descriptors);
+    ASSERT_EQ(given.size(), 3u);
+    EXPECT_EQ(given[0].pt, cv::Point2f(480, 300));
+    EXPECT_EQ(given[1].size, 1e9f);
+    EXPECT_EQ(given[2].pt, cv::Point2f(10, 590));
+    ASSERT_EQ(descriptors.rows, 3);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(cv::norm(descriptors.row(k)), 1.0, 1e-4) << k;
+}
+
 TEST(Surf, AcceptsColourImagesAndAMask)
 {
     const cv::Mat& gray = ParkPhoto();
@@ -282,6 +332,17 @@ TEST(Surf, RejectsImagesAndMasksItCannotRead)
     surf->detectAndCompute(cv::Mat(), cv::noArray(), keypoints, descriptors);
     EXPECT_TRUE(keypoints.empty());
     EXPECT_TRUE(descriptors.empty());
+}
+
+// 4200 x 4200 white pixels sum past 2^32: box sums must still be exact.
+TEST(Surf, IntegralImageBoxSumsStayExactPastTwoToThe32)
+{
+    const surf::IntegralImage integral(cv::Mat(4200, 4200, CV_8UC1, cv::Scalar(255)));
+    EXPECT_EQ(integral.BoxSum(4000, 4100, 4200, 4200), 200 * 100 * 255);
+    EXPECT_EQ(integral.BoxSum(0, 4199, 4200, 4200), 4200 * 255);
+    int area = 0;
+    EXPECT_EQ(integral.ClippedBoxSum(4190, -5, 4300, 10, area), 10 * 10 * 255);
+    EXPECT_EQ(area, 100);
 }
 
 TEST(Surf, SmallImagesUseTheOctavesThatFit)
