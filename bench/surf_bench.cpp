@@ -119,9 +119,9 @@ int main()
             surfSingle = ours.seconds;
             siftSingle = theirs.seconds;
         }
-        std::printf("%2d thread(s): Surf %7.1f ms %6zu key points | SIFT %7.1f ms %6zu key points | Surf/SIFT time %.3f\n",
+        std::printf("%2d thread(s): Surf %7.1f ms %6zu key points | SIFT %7.1f ms %6zu key points | Surf/SIFT time %.3f%s\n",
                     threads, ours.seconds * 1e3, ours.keypoints, theirs.seconds * 1e3, theirs.keypoints,
-                    ours.seconds / theirs.seconds);
+                    ours.seconds / theirs.seconds, threads == 1 ? " (target: at most 0.333)" : "");
         if (threads != 1)
             std::printf("   speed-up over one thread: Surf %.2fx, SIFT %.2fx\n", surfSingle / ours.seconds,
                         siftSingle / theirs.seconds);

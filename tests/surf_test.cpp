@@ -329,6 +329,8 @@ TEST(Surf, RejectsImagesAndMasksItCannotRead)
     EXPECT_THROW(surf->detectAndCompute(cv::Mat(100, 100, CV_8UC1, cv::Scalar(9)), cv::Mat(50, 50, CV_8UC1),
                                         keypoints, descriptors),
                  cv::Exception);
+    EXPECT_THROW(Surf::create(100, 0, 3), cv::Exception);
+    EXPECT_THROW(Surf::create(100, 4, 0), cv::Exception);
     surf->detectAndCompute(cv::Mat(), cv::noArray(), keypoints, descriptors);
     EXPECT_TRUE(keypoints.empty());
     EXPECT_TRUE(descriptors.empty());
