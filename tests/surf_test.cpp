@@ -126,6 +126,44 @@ TEST(Surf, RecoversKnownHomographiesOfARealPhotograph)
     }
 }
 
+// Two photographs of a graffiti wall from viewpoints far apart: the wall's
+// homography found through our features agrees with the one OpenCV's SIFT
+// finds, over the inner part of the first photograph.
+TEST(Surf, MatchesTwoPhotographsOfAWallAsSiftDoes)
+{
+    const cv::Mat first = cv::imread("../shared/data/images/graf1.png", cv::IMREAD_GRAYSCALE);
+    const cv::Mat second = cv::imread("../shared/data/images/graf3.png", cv::IMREAD_GRAYSCALE);
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    auto wallHomography = [&](const cv::Ptr<cv::Feature2D>& detector, int& inliers) {
+        const Features a = Detect(first, detector);
+        const Features b = Detect(second, detector);
+        std::vector<cv::Point2f> from, to;
+        for (const cv::DMatch& m : RatioMatches(a, b)) {
+            from.push_back(a.keypoints[m.queryIdx].pt);
+            to.push_back(b.keypoints[m.trainIdx].pt);
+        }
+        cv::Mat mask;
+        const cv::Mat h = cv::findHomography(from, to, cv::RANSAC, 3.0, mask);
+        inliers = mask.empty() ? 0 : cv::countNonZero(mask);
+        return h;
+    };
+    int ourInliers = 0, siftInliers = 0;
+    const cv::Mat ours = wallHomography(Surf::create(), ourInliers);
+    const cv::Mat sift = wallHomography(cv::SIFT::create(), siftInliers);
+    ASSERT_FALSE(ours.empty());
+    ASSERT_FALSE(sift.empty());
+    EXPECT_GE(ourInliers, 40);
+    std::vector<cv::Point2f> grid, byOurs, bySift;
+    for (int y = 64; y <= 576; y += 64)
+        for (int x = 80; x <= 720; x += 80)
+            grid.emplace_back(static_cast<float>(x), static_cast<float>(y));
+    cv::perspectiveTransform(grid, byOurs, ours);
+    cv::perspectiveTransform(grid, bySift, sift);
+    for (size_t k = 0; k < grid.size(); ++k)
+        EXPECT_LT(cv::norm(byOurs[k] - bySift[k]), 12.0) << "at " << grid[k];
+}
+
 // Turning the image must turn every key point's angle as it turns OpenCV's
 // own SIFT key points: angles are measured in image axes, x towards y.
 TEST(Surf, AnglesTurnWithTheImageAsOpenCvAnglesDo)
