@@ -22,7 +22,8 @@ public:
     // Takes 8-bit images with one, three (BGR) or four (BGRA) channels; an
     // empty image gives no key points. With `useProvidedKeypoints` the given
     // points are oriented (unless upright) and described at the scale their
-    // size implies.
+    // size implies; points with no positive size or outside the image are
+    // removed.
     void detectAndCompute(cv::InputArray image, cv::InputArray mask, std::vector<cv::KeyPoint>& keypoints,
                           cv::OutputArray descriptors, bool useProvidedKeypoints = false) override;
 
@@ -31,12 +32,6 @@ public:
     int defaultNorm() const override { return cv::NORM_L2; }
     bool empty() const override { return false; }
     cv::String getDefaultName() const override { return "korvane.Surf"; }
-
-    double HessianThreshold() const { return hessianThreshold; }
-    int Octaves() const { return octaves; }
-    int OctaveLayers() const { return octaveLayers; }
-    bool Extended() const { return extended; }
-    bool Upright() const { return upright; }
 
 private:
     double hessianThreshold;

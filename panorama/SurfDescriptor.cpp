@@ -161,17 +161,15 @@ float DominantOrientation(const IntegralImage& image, float x, float y, float sc
         return 0.0f;
     std::sort(votes.begin(), votes.begin() + count, [](const Vote& a, const Vote& b) { return a.angle < b.angle; });
 
-    // Window of pi/3 sliding over the circle of angles, starting at each vote.
+    // A window of pi/3 opens at each vote in turn and slides round the
+    // circle; indices past `count` are the votes again, 2 pi further on, so
+    // the window can wrap past pi.
     constexpr float window = pi / 3;
+    auto angleOf = [&](size_t k) { return votes[k % count].angle + (k >= count ? 2 * pi : 0.0f); };
     float sumX = 0, sumY = 0, bestX = 0, bestY = 0, bestLength = -1;
-    size_t end = 0; // one past the last vote in the window, counted around twice
+    size_t end = 0; // one past the last vote in the window
     for (size_t start = 0; start < count; ++start) {
-        if (end < start + 1) {
-            end = start;
-            sumX = sumY = 0;
-        }
-        auto unwrapped = [&](size_t k) { return votes[k % count].angle + (k >= count ? 2 * pi : 0.0f); };
-        while (end < start + count && unwrapped(end) < votes[start].angle + window) {
+        while (end < start + count && angleOf(end) < votes[start].angle + window) {
             sumX += votes[end % count].dx;
             sumY += votes[end % count].dy;
             ++end;
