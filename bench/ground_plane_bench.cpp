@@ -1,8 +1,5 @@
 // One ground-plane fit over a full frame of the synthetic street scene, timed
 // beside a straightforward RANSAC loop over the same candidates in the same run.
-#include "lidar/GroundPlaneFit.h"
-#include "tools/feed/SyntheticScene.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -10,6 +7,9 @@
 #include <iostream>
 #include <sstream>
 #include <vector>
+
+#include "lidar/GroundPlaneFit.h"
+#include "tools/feed/SyntheticScene.h"
 
 namespace {
 
@@ -82,8 +82,8 @@ int main() {
         same = same && SearchGroundInliers(fitter, candidates, 0.2f, 1.0f).inliers ==
                            ReferenceSearch(seed, candidates, 0.2f, 1.0f);
     }
-    const double referenceOnly =
-        MedianMilliseconds(runs, [&](int i) { ReferenceSearch(1000u + static_cast<uint32_t>(i), candidates, 0.2f, 1.0f); });
+    const double referenceOnly = MedianMilliseconds(
+        runs, [&](int i) { ReferenceSearch(1000u + static_cast<uint32_t>(i), candidates, 0.2f, 1.0f); });
     const double search = MedianMilliseconds(runs, [&](int i) {
         PlaneFitter fitter;
         fitter.generator.seed(1000u + static_cast<uint32_t>(i));
@@ -101,8 +101,9 @@ int main() {
     std::printf("reference loop (count over all candidates): %8.3f ms per fit\n", referenceOnly);
     std::printf("SearchGroundInliers:                        %8.3f ms per fit  (%.1fx faster)\n", search,
                 referenceOnly / search);
-    std::printf("FitGroundPlane (whole fit):                 %8.3f ms per fit  (%.1fx faster, %.0f%% of a 60 Hz frame)\n",
-                fit, referenceOnly / fit, fit / (1000.0 / 60.0) * 100.0);
+    std::printf(
+        "FitGroundPlane (whole fit):                 %8.3f ms per fit  (%.1fx faster, %.0f%% of a 60 Hz frame)\n", fit,
+        referenceOnly / fit, fit / (1000.0 / 60.0) * 100.0);
     std::printf("same inliers as the reference for %d seeds: %s\n", runs, same ? "yes" : "NO");
     return same ? 0 : 1;
 }

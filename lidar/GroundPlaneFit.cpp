@@ -1,10 +1,9 @@
 #include "lidar/GroundPlaneFit.h"
 
-#include <opencv2/core.hpp>
-
 #include <cmath>
 #include <ctime>
 #include <iostream>
+#include <opencv2/core.hpp>
 
 namespace {
 
@@ -47,8 +46,9 @@ inline float PlaneDistance(const SamplePlane& plane, float x, float y, float z) 
 
 // Eight lanes where the processor has them; AVX2 brings no fused multiply-add, so
 // every lane rounds exactly as the scalar formula does.
-__attribute__((target_clones("avx2", "default"))) int32_t CountInBlock(const CandidateColumns& c, const SamplePlane& plane, float threshold, size_t begin,
-                     size_t end) {
+__attribute__((target_clones("avx2", "default"))) int32_t CountInBlock(const CandidateColumns& c,
+                                                                       const SamplePlane& plane, float threshold,
+                                                                       size_t begin, size_t end) {
     const float* __restrict x = c.x.data();
     const float* __restrict y = c.y.data();
     const float* __restrict z = c.z.data();
@@ -94,8 +94,8 @@ const char* FailureLine(GroundSearch::Status status) {
 
 }  // namespace
 
-GroundSearch SearchGroundInliers(PlaneFitter& fitter, const std::vector<glm::vec3>& candidates,
-                                 float inlierThreshold, float minSpacing) {
+GroundSearch SearchGroundInliers(PlaneFitter& fitter, const std::vector<glm::vec3>& candidates, float inlierThreshold,
+                                 float minSpacing) {
     GroundSearch search;
     if (candidates.size() < 3) {
         search.status = GroundSearch::Status::TooFewCandidates;

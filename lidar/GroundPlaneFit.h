@@ -1,13 +1,12 @@
 #pragma once
-#include "lidar/GroundPlane.h"
-
-#include <glm/glm.hpp>
-
 #include <cstdint>
 #include <functional>
+#include <glm/glm.hpp>
 #include <optional>
 #include <random>
 #include <vector>
+
+#include "lidar/GroundPlane.h"
 
 // The random source of the ground-plane fit; every fit reseeds it from the clock.
 struct PlaneFitter {
@@ -37,8 +36,8 @@ constexpr int64_t kMaxSampleRedraws = 100000;
 // candidates at index floor(u * (n - 1)), redrawing until they are pairwise at
 // least `minSpacing` apart; the sample with the strictly most inliers (distance
 // below `inlierThreshold`) wins, ties keep the earlier one.
-GroundSearch SearchGroundInliers(PlaneFitter& fitter, const std::vector<glm::vec3>& candidates,
-                                 float inlierThreshold, float minSpacing);
+GroundSearch SearchGroundInliers(PlaneFitter& fitter, const std::vector<glm::vec3>& candidates, float inlierThreshold,
+                                 float minSpacing);
 
 // Reseeds the fitter from the calendar second, searches the points that pass the
 // candidate test and refits the winner's inliers. Prints the inlier count, or one

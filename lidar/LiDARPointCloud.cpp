@@ -1,12 +1,11 @@
 #include "lidar/LiDARPointCloud.h"
 
-#include "gfx/VertexArraySetup.h"
-
-#include <glm/gtc/type_ptr.hpp>
-
 #include <algorithm>
+#include <glm/gtc/type_ptr.hpp>
 #include <iostream>
 #include <string>
+
+#include "gfx/VertexArraySetup.h"
 
 namespace {
 
@@ -71,9 +70,10 @@ bool LiDARPointCloud::Init(DeviceConfig lidar, std::vector<std::array<float, 9>>
     CreateCameraTextures();
 
     // Cameras without a complete calibration in the configuration get none.
-    const size_t calibrated = std::min({static_cast<size_t>(std::max(cameraCount, 0)), rotations.size(),
-                                        translations.size(), intrinsics.size()});
-    for (size_t i = 0; i < calibrated; ++i) calibrations.push_back(UploadForm(rotations[i], translations[i], intrinsics[i]));
+    const size_t calibrated = std::min(
+        {static_cast<size_t>(std::max(cameraCount, 0)), rotations.size(), translations.size(), intrinsics.size()});
+    for (size_t i = 0; i < calibrated; ++i)
+        calibrations.push_back(UploadForm(rotations[i], translations[i], intrinsics[i]));
     return true;
 }
 

@@ -1,19 +1,19 @@
 #pragma once
+#include <GL/glew.h>
+
+#include <array>
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <memory>
+#include <optional>
+#include <vector>
+
 #include "config/DeviceConfig.h"
 #include "gfx/GlHolders.h"
 #include "gfx/ShaderProgram.h"
 #include "lidar/GroundPlane.h"
 #include "lidar/GroundPlaneFit.h"
 #include "shm/SHMManager.h"
-
-#include <GL/glew.h>
-#include <glm/glm.hpp>
-
-#include <array>
-#include <cstdint>
-#include <memory>
-#include <optional>
-#include <vector>
 
 // One camera's R, t and K in the form the texture colouring uploads them:
 // R column by column (the shader sees R as configured), K in its configured
@@ -71,7 +71,9 @@ public:
     GLuint PositionBuffer() const { return positionBuffer.Name(); }
     GLuint IntensityBuffer() const { return intensityBuffer.Name(); }
     GLuint VertexArrayName() const { return vertexArray.Name(); }
-    GLuint ProgramName(ColoringMode mode) const { return programs.size() > static_cast<size_t>(mode) ? programs[mode].Name() : 0; }
+    GLuint ProgramName(ColoringMode mode) const {
+        return programs.size() > static_cast<size_t>(mode) ? programs[mode].Name() : 0;
+    }
 
 private:
     void BuildPrograms();

@@ -1,13 +1,13 @@
 // The tessmar ground fit: wider sample spacing, a six-float plane, no implicit coefficients.
-#include "lidar/GroundPlaneFit.h"
-#include "lidar/LiDARPointCloud.h"
-#include "support/GlContext.h"
-#include "support/ShmObjects.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
+
+#include "lidar/GroundPlaneFit.h"
+#include "lidar/LiDARPointCloud.h"
+#include "support/GlContext.h"
+#include "support/ShmObjects.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
-#include "lidar/GroundPlaneFit.h"
-#include "tools/feed/SyntheticScene.h"
-
 #include <gtest/gtest.h>
-#include <glm/gtx/norm.hpp>
 
 #include <cmath>
 #include <ctime>
 #include <fstream>
+#include <glm/gtx/norm.hpp>
 #include <limits>
 #include <random>
 #include <sstream>
 #include <string>
+
+#include "lidar/GroundPlaneFit.h"
+#include "tools/feed/SyntheticScene.h"
 
 namespace {
 
@@ -39,7 +39,8 @@ std::vector<glm::vec3> Grid(float y, float x0 = 0.0f, float z0 = 0.0f) {
 
 std::vector<glm::vec3> ViewerPositions(const std::vector<float>& records) {
     std::vector<glm::vec3> positions;
-    for (size_t i = 0; i + 3 < records.size(); i += 4) positions.emplace_back(records[i], records[i + 2], -records[i + 1]);
+    for (size_t i = 0; i + 3 < records.size(); i += 4)
+        positions.emplace_back(records[i], records[i + 2], -records[i + 1]);
     return positions;
 }
 
@@ -94,7 +95,8 @@ TEST(GroundPlaneFit, NoisyGroundRecoveredWithItsOffset) {
     std::normal_distribution<float> noise(0.0f, 0.01f);
     std::vector<glm::vec3> positions;
     for (int i = 0; i < 3000; ++i) positions.emplace_back(spread(rng), -1.5f + noise(rng), spread(rng));
-    for (int i = 0; i < 1000; ++i) positions.emplace_back(spread(rng), std::fabs(spread(rng)) * 0.2f - 0.9f, spread(rng));
+    for (int i = 0; i < 1000; ++i)
+        positions.emplace_back(spread(rng), std::fabs(spread(rng)) * 0.2f - 0.9f, spread(rng));
 
     GroundPlane plane;
     const std::string printed = RunFit(positions, plane);
@@ -104,7 +106,8 @@ TEST(GroundPlaneFit, NoisyGroundRecoveredWithItsOffset) {
     EXPECT_NEAR(plane.point.y, -1.5f, 0.002f);
     EXPECT_FLOAT_EQ(plane.coefficients.w, -glm::dot(plane.normal, plane.point));
     EXPECT_EQ(glm::vec3(plane.coefficients), plane.normal);
-    for (int i = 0; i < 3000; ++i) EXPECT_LT(std::fabs(glm::dot(glm::vec3(plane.coefficients), positions[i]) + plane.coefficients.w), 0.06f);
+    for (int i = 0; i < 3000; ++i)
+        EXPECT_LT(std::fabs(glm::dot(glm::vec3(plane.coefficients), positions[i]) + plane.coefficients.w), 0.06f);
 }
 
 TEST(GroundPlaneFit, RealScanLoweredToSensorHeightGivesItsGroundNormal) {
@@ -143,10 +146,10 @@ TEST(GroundPlaneFit, ConsoleBlockOfASuccess) {
     const std::string printed = RunFit(Grid(-1.5f), plane);
     const glm::vec3 n = plane.normal;
     ASSERT_EQ(std::fabs(n.y), 1.0f);
-    const std::string expected = "GROUND PLANE:\n# OF INLIERS: 400\nNORMAL: [" + Format(n.x) + ", " + Format(n.y) + ", " +
-                                 Format(n.z) + "]\nPOINT: [9.5, -1.5, 9.5]\nIMPLICIT COEFFS:\nA= " + Format(n.x) +
-                                 "\nB= " + Format(n.y) + "\nC= " + Format(n.z) + "\nD= " + (n.y > 0 ? "1.5" : "-1.5") +
-                                 "\n";
+    const std::string expected =
+        "GROUND PLANE:\n# OF INLIERS: 400\nNORMAL: [" + Format(n.x) + ", " + Format(n.y) + ", " + Format(n.z) +
+        "]\nPOINT: [9.5, -1.5, 9.5]\nIMPLICIT COEFFS:\nA= " + Format(n.x) + "\nB= " + Format(n.y) +
+        "\nC= " + Format(n.z) + "\nD= " + (n.y > 0 ? "1.5" : "-1.5") + "\n";
     EXPECT_EQ(printed, expected);
 }
 
@@ -172,7 +175,8 @@ TEST(GroundPlaneFit, EmptySlotsAreNotPoints) {
         {"no frame yet", std::vector<glm::vec3>(14976, glm::vec3(0.0f)), "GROUND PLANE:\nNO POINTS TO FIT PLANE!\n"},
         {"all-zero payload", std::vector<glm::vec3>(14976, glm::vec3(0.0f, 0.0f, -0.0f)),
          "GROUND PLANE:\nNO POINTS TO FIT PLANE!\n"},
-        {"a NaN is not an empty slot", {glm::vec3(0.0f), glm::vec3(nan, 0.0f, 0.0f)},
+        {"a NaN is not an empty slot",
+         {glm::vec3(0.0f), glm::vec3(nan, 0.0f, 0.0f)},
          "GROUND PLANE:\nFEWER THAN 3 GROUND CANDIDATES, NO PLANE FITTED!\n"},
     };
     for (const Case& c : cases) {
@@ -198,7 +202,9 @@ TEST(GroundPlaneFit, UnsampleableCandidatesEndWithOneLineAndKeepThePlane) {
     const std::vector<Case> cases = {
         {"two candidates", {{0, -2, 0}, {5, -2, 0}, {0, 3, 0}}, "FEWER THAN 3 GROUND CANDIDATES, NO PLANE FITTED!"},
         // The last candidate is never drawn, so three can never be distinct.
-        {"three candidates", {{0, -2, 0}, {5, -2, 0}, {0, -2, 5}}, "NO 3 GROUND CANDIDATES FAR ENOUGH APART, NO PLANE FITTED!"},
+        {"three candidates",
+         {{0, -2, 0}, {5, -2, 0}, {0, -2, 5}},
+         "NO 3 GROUND CANDIDATES FAR ENOUGH APART, NO PLANE FITTED!"},
         {"all within the spacing", cluster, "NO 3 GROUND CANDIDATES FAR ENOUGH APART, NO PLANE FITTED!"},
         {"all on one line", line, "ALL GROUND SAMPLES DEGENERATE, NO PLANE FITTED!"},
     };

@@ -26,11 +26,11 @@ void PressKey(const std::string& key) {
 
 // Pixels of the lower half by what they look like.
 struct Census {
-    int lit = 0;     // anything not background
-    int grey = 0;    // neutral grey
-    int green = 0;   // green clearly above red and blue
-    int redish = 0;  // red clearly above green and blue (orange to red)
-    int blueish = 0; // blue clearly above red
+    int lit = 0;      // anything not background
+    int grey = 0;     // neutral grey
+    int green = 0;    // green clearly above red and blue
+    int redish = 0;   // red clearly above green and blue (orange to red)
+    int blueish = 0;  // blue clearly above red
 };
 
 Census Count(const cv::Mat& screen) {
@@ -84,7 +84,8 @@ TEST(LidarEndToEnd, SyntheticStreetInTheThreeColourings) {
     ASSERT_TRUE(viewer.WaitFor("D= ", 10)) << viewer.Out();
     std::smatch normal, offset;
     const std::string out = viewer.Out();
-    ASSERT_TRUE(std::regex_search(out, normal, std::regex("# OF INLIERS: [0-9]+\nNORMAL: \\[(\\S+), (\\S+), (\\S+)\\]\n")))
+    ASSERT_TRUE(
+        std::regex_search(out, normal, std::regex("# OF INLIERS: [0-9]+\nNORMAL: \\[(\\S+), (\\S+), (\\S+)\\]\n")))
         << out;
     EXPECT_GT(std::fabs(std::stof(normal[2])), 0.999f);
     ASSERT_TRUE(std::regex_search(out, offset, std::regex("D= (\\S+)\n")));

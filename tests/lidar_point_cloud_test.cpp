@@ -1,22 +1,21 @@
 // LiDARPointCloud on a real GL context, fed through real shared memory.
-#include "lidar/LiDARPointCloud.h"
-#include "support/GlContext.h"
-#include "support/ShmObjects.h"
-#include "tools/feed/ProducerGroup.h"
-#include "tools/feed/SyntheticScene.h"
-
-#include <gtest/gtest.h>
-#include <glm/gtc/matrix_transform.hpp>
-#include <glm/gtc/type_ptr.hpp>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstring>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
 #include <map>
 #include <string>
+
+#include "lidar/LiDARPointCloud.h"
+#include "support/GlContext.h"
+#include "support/ShmObjects.h"
+#include "tools/feed/ProducerGroup.h"
+#include "tools/feed/SyntheticScene.h"
 
 namespace {
 
@@ -53,8 +52,12 @@ private:
     }
     static void GLAPIENTRY Uniform1i(GLint l, GLint v) { ++log->uniformUploads, log->uniform1i(l, v); }
     static void GLAPIENTRY Uniform1f(GLint l, GLfloat v) { ++log->uniformUploads, log->uniform1f(l, v); }
-    static void GLAPIENTRY Uniform3fv(GLint l, GLsizei n, const GLfloat* v) { ++log->uniformUploads, log->uniform3fv(l, n, v); }
-    static void GLAPIENTRY Uniform4fv(GLint l, GLsizei n, const GLfloat* v) { ++log->uniformUploads, log->uniform4fv(l, n, v); }
+    static void GLAPIENTRY Uniform3fv(GLint l, GLsizei n, const GLfloat* v) {
+        ++log->uniformUploads, log->uniform3fv(l, n, v);
+    }
+    static void GLAPIENTRY Uniform4fv(GLint l, GLsizei n, const GLfloat* v) {
+        ++log->uniformUploads, log->uniform4fv(l, n, v);
+    }
     static void GLAPIENTRY UniformMatrix3fv(GLint l, GLsizei n, GLboolean t, const GLfloat* v) {
         ++log->uniformUploads, log->uniformMatrix3fv(l, n, t, v);
     }
@@ -112,7 +115,8 @@ public:
         std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
         glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         std::vector<glm::vec3> colours;
-        for (size_t i = 0; i < rgba.size(); i += 4) colours.emplace_back(glm::vec3(rgba[i], rgba[i + 1], rgba[i + 2]) / 255.0f);
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            colours.emplace_back(glm::vec3(rgba[i], rgba[i + 1], rgba[i + 2]) / 255.0f);
         return colours;
     }
 
@@ -418,8 +422,9 @@ TEST_F(PointCloudTest, UniformNamesAndUploadCountsPerMode) {
         }
         if (c.mode == LiDARPointCloud::kTexture) {
             const std::vector<std::string> last(names.end() - 7, names.end());
-            EXPECT_EQ(last, (std::vector<std::string>{"calibrations[10].R_t", "calibrations[10].t", "calibrations[10].K",
-                                                      "width", "height", "camCount", "camTextures"}));
+            EXPECT_EQ(last,
+                      (std::vector<std::string>{"calibrations[10].R_t", "calibrations[10].t", "calibrations[10].K",
+                                                "width", "height", "camCount", "camTextures"}));
             const GLuint program = cloud->ProgramName(c.mode);
             float r[9], t[3], k[9];
             GLint value = 0;
@@ -511,7 +516,9 @@ TEST_F(PointCloudTest, TextureColouringProjectsIntoTheFirstCameraThatSeesThePoin
         }
         return image;
     };
-    const auto redOverBlue = bitmap([&](int top) { return top < h / 2 ? std::array<uint8_t, 3>{0, 0, 255} : std::array<uint8_t, 3>{255, 0, 0}; });
+    const auto redOverBlue = bitmap([&](int top) {
+        return top < h / 2 ? std::array<uint8_t, 3>{0, 0, 255} : std::array<uint8_t, 3>{255, 0, 0};
+    });
     const auto green = bitmap([](int) { return std::array<uint8_t, 3>{0, 255, 0}; });
     const auto white = bitmap([](int) { return std::array<uint8_t, 3>{255, 255, 255}; });
     cloud->UploadCameraImages({redOverBlue.data(), green.data(), white.data()});
@@ -536,8 +543,8 @@ TEST_F(PointCloudTest, TextureColouringProjectsIntoTheFirstCameraThatSeesThePoin
 
 TEST_F(PointCloudTest, OnlyTheFirstFourCameraLayersAreRefreshed) {
     const int w = 4, h = 2, cameras = 5;
-    auto cloud = MakeCloud(cameras, w, h, std::vector<std::array<float, 9>>(cameras), std::vector<std::array<float, 3>>(cameras),
-                           std::vector<std::array<float, 9>>(cameras));
+    auto cloud = MakeCloud(cameras, w, h, std::vector<std::array<float, 9>>(cameras),
+                           std::vector<std::array<float, 3>>(cameras), std::vector<std::array<float, 9>>(cameras));
     // Rows of 12 bytes need no padding; each image is one grey level.
     std::vector<std::vector<uint8_t>> images;
     std::vector<const uint8_t*> bitmaps;

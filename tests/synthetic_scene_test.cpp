@@ -1,11 +1,11 @@
 // The feed's built-in street scene and its command-line option.
-#include "tools/feed/FeedOptions.h"
-#include "tools/feed/SyntheticScene.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+
+#include "tools/feed/FeedOptions.h"
+#include "tools/feed/SyntheticScene.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "tools/feed/SceneLidarSource.h"
 
-#include "tools/feed/LidarFrame.h"
-#include "tools/feed/SyntheticScene.h"
-
 #include <cstring>
 #include <stdexcept>
+
+#include "tools/feed/LidarFrame.h"
+#include "tools/feed/SyntheticScene.h"
 
 namespace {
 

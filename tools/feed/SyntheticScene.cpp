@@ -20,11 +20,11 @@ struct Box {
 };
 
 const Box kBoxes[] = {
-    {6.0f, -3.2f, 10.5f, -1.4f, 1.5f, 0.75f},     // car ahead, right lane
-    {-12.0f, 1.5f, -7.5f, 3.3f, 1.6f, 0.65f},     // car behind, left lane
-    {14.0f, 2.0f, 18.5f, 3.8f, 1.4f, 0.85f},      // car ahead, left lane
-    {-4.0f, -9.5f, 30.0f, -8.5f, 6.0f, 0.45f},    // building front on the right
-    {3.0f, 6.0f, 3.6f, 6.6f, 3.0f, 0.95f},        // a sign post with a reflective face
+    {6.0f, -3.2f, 10.5f, -1.4f, 1.5f, 0.75f},   // car ahead, right lane
+    {-12.0f, 1.5f, -7.5f, 3.3f, 1.6f, 0.65f},   // car behind, left lane
+    {14.0f, 2.0f, 18.5f, 3.8f, 1.4f, 0.85f},    // car ahead, left lane
+    {-4.0f, -9.5f, 30.0f, -8.5f, 6.0f, 0.45f},  // building front on the right
+    {3.0f, 6.0f, 3.6f, 6.6f, 3.0f, 0.95f},      // a sign post with a reflective face
 };
 
 // Distance along the ray to the box, or infinity when it misses.
