@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Runs inside Xvfb: starts the feed and the viewer, steps through the views with key
+# presses, saves a screenshot of the window for each, then stops both.
+set -euo pipefail
+build=$1 config=$2 out=$3
+
+"$build/korvane-feed" "$config" --clean >/dev/null
+"$build/korvane-feed" "$config" --lidar-scene --positions "$out/drive.txt" --rate 10 > "$out/feed.log" &
+feed=$!
+"$build/korvane" "$config" < /dev/null > "$out/viewer.log" 2>&1 &
+viewer=$!
+trap 'kill $feed $viewer 2>/dev/null || true; "$build/korvane-feed" "$config" --clean >/dev/null' EXIT
+
+for _ in $(seq 100); do
+  grep -q "Running OpenGL" "$out/viewer.log" && break
+  kill -0 $viewer 2>/dev/null || { cat "$out/viewer.log"; exit 1; }
+  sleep 0.1
+done
+window=$(xdotool search --sync --name '^OpenGL' | head -1)
+xdotool windowsize --sync "$window" 1024 768
+xdotool windowfocus --sync "$window"
+
+shot() {
+  sleep "$2"
+  import -window root -crop 1024x768+100+100 +repage "$out/$1.png"
+  echo "saved $out/$1.png"
+}
+key() { xdotool key --window "$window" "$1"; }
+
+shot 1-intensity 3
+key g; key 3; shot 2-ground-plane 2
+key 1; xdotool keydown --window "$window" w; sleep 1.2; xdotool keyup --window "$window" w; shot 3-flown-closer 5
+key m; shot 4-map-hidden-light 1
+
+kill -TERM $viewer
+wait $viewer || true
+kill -TERM $feed
+wait $feed || true
+echo "viewer console:"; sed 's/^/  /' "$out/viewer.log"
