@@ -39,6 +39,7 @@ public:
     void Draw();
 
     FlyCamera& Camera() { return camera; }
+    const LiDARPointCloud& PointCloud() const { return *pointCloud; }
     bool ShowMap() const { return showMap; }
     // True when Init stopped at a map extract that could not be read (already reported).
     bool MapLoadFailed() const { return mapLoadFailed; }

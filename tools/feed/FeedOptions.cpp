@@ -8,7 +8,7 @@
 namespace {
 
 // One command-line option: adding an option is one entry here and a field in FeedOptions.
-struct OptionSpec {
+struct OptionRule {
     const char* name;
     const char* argument;  // nullptr for a flag without a value
     const char* help;
@@ -41,8 +41,8 @@ bool ParseLatLon(const std::string& text, double& latitude, double& longitude) {
     return !lon.empty() && *end == '\0' && longitude >= -180.0 && longitude <= 180.0;
 }
 
-const std::vector<OptionSpec>& Options() {
-    static const std::vector<OptionSpec> options = {
+const std::vector<OptionRule>& Options() {
+    static const std::vector<OptionRule> options = {
         {"--lidar", "FILE.bin",
          "a KITTI-layout LiDAR frame (float32 x, y, z, reflectance per point); repeat for\n"
          "a sequence, published one per tick and cycled. More than 14976 points are thinned\n"
@@ -134,23 +134,23 @@ bool ParseFeedOptions(int argc, const char* const argv[], FeedOptions& options, 
             options.configPath = word;
             continue;
         }
-        const OptionSpec* spec = nullptr;
+        const OptionRule* rule = nullptr;
         for (const auto& candidate : Options()) {
-            if (word == candidate.name) spec = &candidate;
+            if (word == candidate.name) rule = &candidate;
         }
-        if (!spec) {
+        if (!rule) {
             error = "unknown option " + word + " (see --help)";
             return false;
         }
         std::string value;
-        if (spec->argument) {
+        if (rule->argument) {
             if (i + 1 >= argc) {
-                error = word + " needs a value: " + spec->argument;
+                error = word + " needs a value: " + rule->argument;
                 return false;
             }
             value = argv[++i];
         }
-        if (!spec->apply(options, value, error)) return false;
+        if (!rule->apply(options, value, error)) return false;
     }
     if (options.help || !options.mapFile.empty()) return true;
     if (options.configPath.empty()) {
@@ -175,10 +175,10 @@ std::string FeedUsage() {
         "names of CONFIG (the viewer's own configuration file). Only the devices given a\n"
         "source are touched. One line per tick goes to standard output.\n"
         "\n";
-    for (const auto& spec : Options()) {
-        std::string head = std::string("  ") + spec.name + (spec.argument ? std::string(" ") + spec.argument : "");
+    for (const auto& rule : Options()) {
+        std::string head = std::string("  ") + rule.name + (rule.argument ? std::string(" ") + rule.argument : "");
         text += head + "\n";
-        std::string help = spec.help;
+        std::string help = rule.help;
         size_t start = 0;
         while (start < help.size()) {
             const size_t end = help.find('\n', start);
