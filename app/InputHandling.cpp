@@ -4,7 +4,7 @@
 #include "app/ViewerApp.h"
 
 void ViewerApp::Resize(int width, int height) {
-    SetViewProjection(camera, width, height);
+    SetWindowProjection(camera, width, height);
     windowWidth = width;
     windowHeight = height;
 }

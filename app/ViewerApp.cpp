@@ -14,7 +14,7 @@ const glm::vec3 kUp{0.0f, 1.0f, 0.0f};
 
 }  // namespace
 
-void SetViewProjection(FlyCamera& camera, int width, int height) {
+void SetWindowProjection(FlyCamera& camera, int width, int height) {
     const int halfHeight = static_cast<int>(static_cast<double>(height) * 0.5);
     // A window under two pixels high has no lower half; keep the projection finite.
     const int aspectHeight = halfHeight > 0 ? halfHeight : 1;

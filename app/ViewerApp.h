@@ -69,4 +69,4 @@ private:
 };
 
 // The projection of the 3D view for a window size: the view fills the lower half.
-void SetViewProjection(FlyCamera& camera, int width, int height);
+void SetWindowProjection(FlyCamera& camera, int width, int height);

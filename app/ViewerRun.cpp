@@ -85,6 +85,7 @@ int RunViewer(int argc, const char* const argv[]) {
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (context == nullptr) {
         std::cout << "[OGL context creation] Error while initializing SDL" << SDL_GetError() << std::endl;
+        SDL_DestroyWindow(window);
         return 1;
     }
     SDL_GL_SetSwapInterval(1);
@@ -95,6 +96,8 @@ int RunViewer(int argc, const char* const argv[]) {
     }
     if (glewResult != GLEW_OK) {
         std::cout << "[GLEW] Error while init!" << std::endl;
+        SDL_GL_DeleteContext(context);
+        SDL_DestroyWindow(window);
         return 1;
     }
 

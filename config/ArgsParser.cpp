@@ -15,6 +15,11 @@ constexpr int64_t kCameraHeaderSize = 54;
 std::vector<std::pair<std::wstring, std::wstring>> PairNames(const nlohmann::json& names) {
     std::vector<std::pair<std::wstring, std::wstring>> pairs;
     if (names.is_null()) return pairs;
+    // A lone string or an object would otherwise be walked as if it were a list.
+    if (!names.is_array()) {
+        throw nlohmann::json::type_error::create(
+            302, std::string("buffer_names must be an array of strings, but is ") + names.type_name(), &names);
+    }
     std::string held;
     size_t position = 0;
     for (const auto& entry : names) {
@@ -27,11 +32,6 @@ std::vector<std::pair<std::wstring, std::wstring>> PairNames(const nlohmann::jso
         ++position;
     }
     return pairs;
-}
-
-// A device entry must hold the key itself; a missing key would read as null.
-const nlohmann::json& RequiredKey(const nlohmann::json& device, const char* key) {
-    return device.at(key);
 }
 
 template <size_t N>
@@ -112,25 +112,24 @@ void ArgsParser::ProcessDocument() {
         }
         for (const auto& device : devices) {
             ++cameraCount;
-            for (auto& pair : PairNames(RequiredKey(device, "buffer_names"))) cameraPairs.push_back(pair);
-            rotations.push_back(FirstNumbers<9>(RequiredKey(device, "R"), "R"));
-            translations.push_back(FirstNumbers<3>(RequiredKey(device, "t"), "t"));
-            intrinsics.push_back(FirstNumbers<9>(RequiredKey(device, "K"), "K"));
+            // Inside a device every key must be present: at() refuses a missing one.
+            for (auto& pair : PairNames(device.at("buffer_names"))) cameraPairs.push_back(pair);
+            rotations.push_back(FirstNumbers<9>(device.at("R"), "R"));
+            translations.push_back(FirstNumbers<3>(device.at("t"), "t"));
+            intrinsics.push_back(FirstNumbers<9>(device.at("K"), "K"));
         }
     }
     camera = DeviceConfig{cameraFlag, cameraPairs};
 
     // A camera image must fit its shared buffer, or every read would run past it.
-    {
-        if (imageWidth <= 0 || imageHeight <= 0) {
-            throw std::out_of_range("camera width and height must be positive, got " + std::to_string(imageWidth) +
-                                    " x " + std::to_string(imageHeight));
-        }
-        const int64_t rowLength = (static_cast<int64_t>(imageWidth) * 3 + 3) / 4 * 4;
-        if (kCameraHeaderSize + rowLength * imageHeight > kCameraBufferSize) {
-            throw std::out_of_range("camera image " + std::to_string(imageWidth) + " x " + std::to_string(imageHeight) +
-                                    " does not fit a camera buffer of " + std::to_string(kCameraBufferSize) + " bytes");
-        }
+    if (imageWidth <= 0 || imageHeight <= 0) {
+        throw std::out_of_range("camera width and height must be positive, got " + std::to_string(imageWidth) + " x " +
+                                std::to_string(imageHeight));
+    }
+    const int64_t rowLength = (static_cast<int64_t>(imageWidth) * 3 + 3) / 4 * 4;
+    if (kCameraHeaderSize + rowLength * imageHeight > kCameraBufferSize) {
+        throw std::out_of_range("camera image " + std::to_string(imageWidth) + " x " + std::to_string(imageHeight) +
+                                " does not fit a camera buffer of " + std::to_string(kCameraBufferSize) + " bytes");
     }
 }
 
@@ -140,9 +139,13 @@ std::wstring ArgsParser::WidenName(const std::string& narrow) {
     for (char c : narrow) {
         wchar_t w = 0;
         const size_t used = std::mbrtowc(&w, &c, 1, &state);
-        wide.push_back(used == static_cast<size_t>(-1) || used == static_cast<size_t>(-2)
-                           ? static_cast<wchar_t>(static_cast<unsigned char>(c))
-                           : w);
+        if (used == static_cast<size_t>(-1) || used == static_cast<size_t>(-2)) {
+            // A byte the locale cannot read on its own stays that byte; the state after
+            // a failed conversion is unspecified, so start afresh.
+            w = static_cast<wchar_t>(static_cast<unsigned char>(c));
+            state = std::mbstate_t{};
+        }
+        wide.push_back(w);
     }
     return wide;
 }

@@ -47,8 +47,7 @@ bool LiDARPointCloud::Init(DeviceConfig lidar, std::vector<std::array<float, 9>>
                            std::vector<std::array<float, 9>> intrinsics) {
     const uint64_t frameBytes = static_cast<uint64_t>(pointCount) * valuesPerPoint * sizeof(float);
     lidarMemory = std::make_unique<SHMManager>(lidar.flagName, lidar.bufferPairs, frameBytes);
-    hasBufferPair = !lidar.bufferPairs.empty();
-    if (!hasBufferPair) std::cerr << "[LiDAR] No buffer pair configured: no point cloud frame can arrive." << std::endl;
+    if (lidar.bufferPairs.empty()) std::cerr << "[LiDAR] No buffer pair configured: no point cloud frame can arrive." << std::endl;
 
     planeFitter = std::make_unique<PlaneFitter>();
     planeRequested = true;
@@ -72,8 +71,11 @@ bool LiDARPointCloud::Init(DeviceConfig lidar, std::vector<std::array<float, 9>>
     // Cameras without a complete calibration in the configuration get none.
     const size_t calibrated = std::min(
         {static_cast<size_t>(std::max(cameraCount, 0)), rotations.size(), translations.size(), intrinsics.size()});
-    for (size_t i = 0; i < calibrated; ++i)
+    for (size_t i = 0; i < calibrated; ++i) {
         calibrations.push_back(UploadForm(rotations[i], translations[i], intrinsics[i]));
+        const std::string element = "calibrations[" + std::to_string(i) + "]";
+        calibrationUniforms.push_back({element + ".R_t", element + ".t", element + ".K"});
+    }
     return true;
 }
 
@@ -117,7 +119,7 @@ void LiDARPointCloud::Update(glm::mat4 newViewProjection) {
     if (lidarMemory && lidarMemory->FlagChanged()) {
         // Stays zero when the read fails: the frame is then empty slots only.
         std::vector<float> frame(static_cast<size_t>(pointCount) * valuesPerPoint, 0.0f);
-        if (hasBufferPair) lidarMemory->ReadBuffer(frame.data(), 0);
+        lidarMemory->ReadBuffer(frame.data(), 0);
         for (size_t i = 0; i < positions.size(); ++i) {
             const float* record = &frame[i * valuesPerPoint];
             positions[i] = glm::vec3(record[0], record[2], -record[1]);
@@ -132,12 +134,12 @@ void LiDARPointCloud::Update(glm::mat4 newViewProjection) {
 }
 
 void LiDARPointCloud::UploadTextureUniforms(ShaderProgram& program) {
-    for (int32_t i = 0; i < static_cast<int32_t>(calibrations.size()); ++i) {
-        const std::string element = "calibrations[" + std::to_string(i) + "]";
+    for (size_t i = 0; i < calibrations.size(); ++i) {
         const CameraCalibration& c = calibrations[i];
-        glUniformMatrix3fv(program.UniformLocation(element + ".R_t"), 1, GL_FALSE, c.R.data());
-        glUniform3fv(program.UniformLocation(element + ".t"), 1, c.t.data());
-        glUniformMatrix3fv(program.UniformLocation(element + ".K"), 1, GL_FALSE, c.K.data());
+        const std::array<std::string, 3>& names = calibrationUniforms[i];
+        glUniformMatrix3fv(program.UniformLocation(names[0]), 1, GL_FALSE, c.R.data());
+        glUniform3fv(program.UniformLocation(names[1]), 1, c.t.data());
+        glUniformMatrix3fv(program.UniformLocation(names[2]), 1, GL_FALSE, c.K.data());
     }
     glUniform1i(program.UniformLocation("width"), imageWidth);
     glUniform1i(program.UniformLocation("height"), imageHeight);

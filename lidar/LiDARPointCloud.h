@@ -6,6 +6,7 @@
 #include <glm/glm.hpp>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "config/DeviceConfig.h"
@@ -107,5 +108,6 @@ private:
     ColoringMode coloringMode = kIntensity;
     std::optional<Texture> cameraTextures;
     std::vector<CameraCalibration> calibrations;
-    bool hasBufferPair = false;
+    // "calibrations[i].R_t", ".t", ".K" per camera, made once rather than every frame.
+    std::vector<std::array<std::string, 3>> calibrationUniforms;
 };

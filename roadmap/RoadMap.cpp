@@ -61,13 +61,16 @@ void RoadMap::Render() {
     const glm::vec4 plane = groundPlane.normal != glm::vec3(0.0f) ? groundPlane.coefficients : glm::vec4(0.0f);
     glUniform4fv(roadProgram.UniformLocation("plane"), 1, glm::value_ptr(plane));
 #endif
+    // Asked once per frame, not once per way: thousands of ways share them.
+    const GLint widthLocation = roadProgram.UniformLocation("width");
+    const GLint colorLocation = roadProgram.UniformLocation("color");
     for (const std::unique_ptr<RoadLayer>& layer : layers) {
         for (int32_t i = 0; i < layer->polylineCount; ++i) {
             const size_t points = layer->polylines[static_cast<size_t>(i)].size();
             if (points < 2) continue;
             const RoadColor& color = layer->colors[static_cast<size_t>(i)];
-            glUniform1f(roadProgram.UniformLocation("width"), layer->widths[static_cast<size_t>(i)]);
-            glUniform3f(roadProgram.UniformLocation("color"), color.r, color.g, color.b);
+            glUniform1f(widthLocation, layer->widths[static_cast<size_t>(i)]);
+            glUniform3f(colorLocation, color.r, color.g, color.b);
             glBindVertexArray(layer->vertexArrays[static_cast<size_t>(i)].Name());
             glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(points - 1));
             glBindVertexArray(0);

@@ -1,6 +1,7 @@
 #include "roadmap/UtmProjection.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -35,9 +36,15 @@ int ZoneNumber(double latitude, double longitude) {
 }  // namespace
 
 UtmCoordinates LatLonToUtm(double latitude, double longitude) {
-    // Wrap into -180..180; 180 itself becomes -180 (zone 1).
-    const int turns = static_cast<int>((longitude + 180.0) / 360.0);
-    const double lon = (longitude + 180.0) - turns * 360.0 - 180.0;
+    // Positions come from another process: a NaN or infinite one projects to NaN
+    // rather than into an integer conversion that cannot hold it.
+    if (!std::isfinite(latitude) || !std::isfinite(longitude)) {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        return UtmCoordinates{nan, nan};
+    }
+    // Wrap by whole turns truncated toward zero (fmod is that remainder, exactly and
+    // for any magnitude); 180 itself becomes -180 (zone 1).
+    const double lon = std::fmod(longitude + 180.0, 360.0) - 180.0;
 
     const int zone = ZoneNumber(latitude, lon);
     const double centralMeridian = 6.0 * zone - 183.0;

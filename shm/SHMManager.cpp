@@ -41,6 +41,12 @@ bool SHMManager::FlagChanged() {
 }
 
 void SHMManager::ReadBuffer(void* destination, int32_t pairIndex) {
+    // A configuration may name fewer pairs than a consumer reads (none at all is
+    // allowed); reading past the list would crash the viewer.
+    if (pairIndex < 0 || static_cast<size_t>(pairIndex) >= bufferMappings.size()) {
+        std::cerr << "SHMManager: no buffer pair " << pairIndex << " configured" << std::endl;
+        return;
+    }
     shm::Handle handle;
     if (lastFlag == 0) {
         handle = bufferMappings[pairIndex].first;

@@ -20,7 +20,8 @@ public:
     // True when the flag differs from the value seen at the previous poll.
     bool FlagChanged();
     // Copies bufferSize bytes of the buffer of the pair that the last poll named.
-    // On failure the destination is left untouched.
+    // On failure (also for a pair the configuration does not name) the destination
+    // is left untouched.
     void ReadBuffer(void* destination, int32_t pairIndex);
 
 private:

@@ -40,7 +40,7 @@ struct Fix {
 cv::Point ScreenPoint(const glm::vec3& world) {
     FlyCamera camera;
     camera.SetView({0.0f, 15.0f, 50.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
-    SetViewProjection(camera, kWindowWidth, kWindowHeight);
+    SetWindowProjection(camera, kWindowWidth, kWindowHeight);
     camera.Update(0.0f);  // the view matrix follows SetView at the next update, as in the loop
     const glm::vec4 clip = camera.ViewProjection() * glm::vec4(world, 1.0f);
     const glm::vec2 ndc = glm::vec2(clip) / clip.w;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -77,3 +79,21 @@ TEST(LatLonToUtm, NorthingAsFloatMovesInHalfMetreSteps) {
 }
 
 }  // namespace
+
+// Positions arrive from another process as floats: values that are no place on
+// Earth give NaN, and wrapping works whole turns away.
+TEST(LatLonToUtm, NonFiniteAndFarLongitudes) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const auto& [latitude, longitude] : std::vector<std::pair<double, double>>{
+             {47.5, nan}, {nan, 18.0}, {47.5, inf}, {-inf, 18.0}}) {
+        const UtmCoordinates utm = LatLonToUtm(latitude, longitude);
+        EXPECT_TRUE(std::isnan(utm.easting) && std::isnan(utm.northing)) << latitude << " " << longitude;
+    }
+    const UtmCoordinates home = LatLonToUtm(47.5, 18.0);
+    const UtmCoordinates turned = LatLonToUtm(47.5, 18.0 + 3 * 360.0);
+    EXPECT_NEAR(turned.easting, home.easting, 1e-6);
+    EXPECT_NEAR(turned.northing, home.northing, 1e-6);
+    const UtmCoordinates far = LatLonToUtm(47.5, 3.0e38);  // as large as a float gets
+    EXPECT_TRUE(std::isfinite(far.easting) && std::isfinite(far.northing));
+}

@@ -311,3 +311,18 @@ TEST(SHMManager, ViewerRestartedWhileProducerRunsReceivesFramesAgain) {
     producer.Link().Send('q');
     EXPECT_EQ(producer.Wait(), 0);
 }
+
+// A configuration may name no buffer pair at all; a consumer that reads pair 0
+// after a flip gets a report and an untouched destination instead of a crash.
+TEST(SHMManager, ReadOfAPairTheConfigurationLacksCopiesNothing) {
+    Group group(0);
+    SHMManager manager(group.device.flagName, group.device.bufferPairs, kBufferSize);
+    ProducerGroup producer(group.device, kBufferSize);
+    producer.StoreFlag(1);
+    ASSERT_TRUE(manager.FlagChanged());
+    std::vector<uint8_t> destination = Filled(7);
+    testing::internal::CaptureStderr();
+    manager.ReadBuffer(destination.data(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "SHMManager: no buffer pair 0 configured\n");
+    EXPECT_TRUE(AllEqual(destination, 7));
+}
