@@ -222,7 +222,7 @@ TEST(FeedProgram, PublishesEveryDeviceTheViewerReads) {
     SHMManager map(config.map.flagName, config.map.bufferPairs, kVehicleMetadataBytes);
 
     ChildProcess feed({kFeed, config.Path(), "--lidar", binA.Path(), "--lidar", binB.Path(), "--camera", kImage,
-                       "--positions", positions.Path(), "--rate", "2", "--frames", "2"});
+                       "--positions", positions.Path(), "--rate", "1", "--frames", "2"});
     const std::vector<uint8_t> expectedFrames[] = {ExpectedLidarFrame(frameA), ExpectedLidarFrame(frameB)};
     const std::vector<uint8_t> expectedImage = EncodeCameraPayload(LoadCameraImage(kImage, 64, 48));
     const std::vector<uint8_t> black = EncodeCameraPayload(cv::Mat(48, 64, CV_8UC3, cv::Scalar::all(0)));

@@ -9,20 +9,11 @@
 #include "support/Process.h"
 #include "support/Screen.h"
 #include "support/TestConfig.h"
+#include "support/ViewerWindow.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-// The window opens at (100, 100), 640 x 480; the 3D view is its lower half.
-const cv::Rect kUpperHalf(100, 100, 640, 240);
-const cv::Rect kLowerHalf(100, 340, 640, 240);
-
-void PressKey(const std::string& key) {
-    const std::string command =
-        "w=$(xdotool search --name '^OpenGL' | head -1) && xdotool windowfocus --sync $w key " + key;
-    ASSERT_EQ(std::system(command.c_str()), 0);
-}
 
 // Pixels of the lower half by what they look like.
 struct Census {
@@ -35,7 +26,7 @@ struct Census {
 
 Census Count(const cv::Mat& screen) {
     Census c;
-    const cv::Mat area = screen(kLowerHalf);
+    const cv::Mat area = screen(kViewerLowerHalf);
     for (int y = 0; y < area.rows; ++y) {
         for (int x = 0; x < area.cols; ++x) {
             const cv::Vec3b p = area.at<cv::Vec3b>(y, x);
@@ -66,8 +57,8 @@ TEST(LidarEndToEnd, SyntheticStreetInTheThreeColourings) {
     ASSERT_TRUE(feed.WaitFor("tick 1", 10)) << feed.Out() << feed.Err();
     ChildProcess viewer({KORVANE_BIN, config.Path()});
     viewer.CloseStdin();
-    ASSERT_TRUE(viewer.WaitFor("Running OpenGL ", 20)) << viewer.Out() << viewer.Err();
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(WaitForFrameLoop(viewer)) << viewer.Out() << viewer.Err();
+    std::this_thread::sleep_for(500ms);
 
     // Intensity: the street in colours of a ramp, nothing in the upper half.
     const cv::Mat intensity = Shot("lidar-mode1-intensity");
@@ -77,13 +68,15 @@ TEST(LidarEndToEnd, SyntheticStreetInTheThreeColourings) {
     EXPECT_LT(byIntensity.grey, byIntensity.lit / 20) << "a colour ramp, not grey";
     EXPECT_GT(byIntensity.blueish, 1000) << "weak asphalt returns";
     EXPECT_GT(byIntensity.green + byIntensity.redish, 200) << "stronger returns of cars and walls";
-    EXPECT_GT(FractionNear(intensity, kUpperHalf, cv::Scalar(0, 0, 0), 2), 0.99);
+    EXPECT_GT(FractionNear(intensity, kViewerUpperHalf, cv::Scalar(0, 0, 0), 2), 0.99);
 
     // A fit on the street's frame: the road is 1.73 m below the sensor.
-    PressKey("g");
+    // Only what follows the key press counts: the start-up fit printed its own block.
+    const size_t before = viewer.Out().size();
+    ASSERT_TRUE(PressViewerKey("g"));
     ASSERT_TRUE(viewer.WaitFor("D= ", 10)) << viewer.Out();
     std::smatch normal, offset;
-    const std::string out = viewer.Out();
+    const std::string out = viewer.Out().substr(before);
     ASSERT_TRUE(
         std::regex_search(out, normal, std::regex("# OF INLIERS: [0-9]+\nNORMAL: \\[(\\S+), (\\S+), (\\S+)\\]\n")))
         << out;
@@ -92,13 +85,13 @@ TEST(LidarEndToEnd, SyntheticStreetInTheThreeColourings) {
     EXPECT_NEAR(std::fabs(std::stof(offset[1])), 1.73f, 0.03f);
 
     // Ground: the road band in one colour, the cars and the building in another.
-    PressKey("3");
+    ASSERT_TRUE(PressViewerKey("3"));
     const Census byGround = Count(Shot("lidar-mode3-ground"));
     EXPECT_GT(byGround.green, 2000) << "the road";
     EXPECT_GT(byGround.redish, 300) << "what stands on it";
 
     // Texture: no camera sees anything, so every point has the border grey.
-    PressKey("2");
+    ASSERT_TRUE(PressViewerKey("2"));
     const Census byTexture = Count(Shot("lidar-mode2-texture"));
     EXPECT_GT(byTexture.lit, 3000);
     EXPECT_GT(byTexture.grey, byTexture.lit * 9 / 10);

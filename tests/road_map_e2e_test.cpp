@@ -7,6 +7,7 @@
 #include "support/ShmObjects.h"
 #include "support/TessmarWorkDir.h"
 #include "support/TestConfig.h"
+#include "support/ViewerWindow.h"
 
 #include <gtest/gtest.h>
 #include <glm/glm.hpp>
@@ -25,10 +26,9 @@ const std::string kOsmDir = "../shared/data/osm/";
 const std::string kPrompt = "Press ENTER to exit...\n";
 const std::string kMapError = "[RoadMap] Error while loading map: ";
 
-// The window opens at (100, 100), 640 x 480; the 3D view is its lower half.
-const cv::Point kWindowOrigin(100, 100);
-const int kWindowWidth = 640;
-const int kWindowHeight = 480;
+const cv::Point kWindowOrigin = kViewerWindow.tl();
+const int kWindowWidth = kViewerWindow.width;
+const int kWindowHeight = kViewerWindow.height;
 // Primary roads, BGR.
 const cv::Scalar kPrimaryBgr(164, 214, 252);
 
@@ -85,8 +85,7 @@ std::unique_ptr<TestConfig> ConfigWithMap(const std::string& mapPath) {
 TEST(RoadMapViewer, ShowsTheRoadUnderTheVehicleAlongItsHeading) {
     const auto config = ConfigWithMap(kOsmDir + "liechtenstein-2013-08-03.osm.pbf");
     ChildProcess viewer({KORVANE_BIN, config->Path()});
-    ASSERT_TRUE(viewer.WaitFor("Running OpenGL ", 20)) << viewer.Out() << viewer.Err();
-    std::this_thread::sleep_for(1000ms);
+    ASSERT_TRUE(WaitForFrameLoop(viewer)) << viewer.Out() << viewer.Err();
 
     // Two straight stretches of primary road in Liechtenstein: one heading
     // east-north-east (about 64 degrees), one south-south-west (about 203 degrees).
@@ -121,12 +120,10 @@ TEST(RoadMapViewer, ShowsTheRoadUnderTheVehicleAlongItsHeading) {
 TEST(RoadMapViewer, MapKeyHidesTheRoadsWhileTheHeadingFollows) {
     const auto config = ConfigWithMap(kOsmDir + "liechtenstein-2013-08-03.osm.pbf");
     ChildProcess viewer({KORVANE_BIN, config->Path()});
-    ASSERT_TRUE(viewer.WaitFor("Running OpenGL ", 20)) << viewer.Out() << viewer.Err();
-    std::this_thread::sleep_for(1000ms);
+    ASSERT_TRUE(WaitForFrameLoop(viewer)) << viewer.Out() << viewer.Err();
 
     const auto pressM = [] {
-        ASSERT_EQ(std::system("w=$(xdotool search --name '^OpenGL' | head -1) && xdotool windowfocus --sync $w key m"),
-                  0);
+        ASSERT_TRUE(PressViewerKey("m"));
         std::this_thread::sleep_for(400ms);
     };
     pressM();  // hidden (the background turns light as well)

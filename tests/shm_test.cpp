@@ -284,7 +284,9 @@ TEST(SHMManager, ViewerRestartedWhileProducerRunsReceivesFramesAgain) {
             uint32_t* words = reinterpret_cast<uint32_t*>(out.IdleBuffer(0));
             for (size_t i = 0; i < kBufferSize / 4; ++i) words[i] = frame;
             out.Flip();
-            if (link.Receive(stop, 0.002)) return 0;
+            // Slow enough that a copy is never overtaken twice, which the protocol
+            // would allow to tear even on a busy machine.
+            if (link.Receive(stop, 0.02)) return 0;
         }
     });
     ASSERT_TRUE(producer.Link().Expect('s'));

@@ -11,6 +11,7 @@
 #include "support/Screen.h"
 #include "support/TessmarWorkDir.h"
 #include "support/TestConfig.h"
+#include "support/ViewerWindow.h"
 
 using namespace std::chrono_literals;
 
@@ -18,19 +19,10 @@ namespace {
 
 const std::string kPrompt = "Press ENTER to exit...\n";
 
-// The window opens at (100, 100), 640 x 480, on an Xvfb screen without a window manager.
-const cv::Rect kWindow(100, 100, 640, 480);
-
 std::string WriteFile(const std::string& name, const std::string& text) {
     const std::string path = "/tmp/" + name + "-" + std::to_string(getpid());
     std::ofstream(path) << text;
     return path;
-}
-
-void PressKey(const std::string& key) {
-    const std::string command =
-        "w=$(xdotool search --name '^OpenGL' | head -1) && xdotool windowfocus --sync $w key " + key;
-    ASSERT_EQ(std::system(command.c_str()), 0);
 }
 
 }  // namespace
@@ -70,21 +62,21 @@ TEST(ViewerProcess, RunsFramesAndQuitsOnSigtermAfterThePrompt) {
     options.cameras = 0;
     TestConfig config(options);
     ChildProcess viewer({KORVANE_BIN, config.Path()});
-    ASSERT_TRUE(viewer.WaitFor("Running OpenGL ", 20)) << viewer.Out() << viewer.Err();
+    ASSERT_TRUE(WaitForFrameLoop(viewer)) << viewer.Out() << viewer.Err();
     // A 3.3 core context or a later one, which Mesa hands out for the request.
     EXPECT_TRUE(std::regex_search(viewer.Out(), std::regex("^Running OpenGL (3\\.3|4\\.[0-9])\n")))
         << viewer.Out();
-    std::this_thread::sleep_for(1500ms);
+    std::this_thread::sleep_for(500ms);
 
     const cv::Mat dark = CaptureScreen(std::string(BUILD_DIR) + "/viewer-dark.png");
     ASSERT_FALSE(dark.empty());
-    EXPECT_GT(FractionNear(dark, kWindow, cv::Scalar(0, 0, 0), 2), 0.99) << "the window is cleared black";
+    EXPECT_GT(FractionNear(dark, kViewerWindow, cv::Scalar(0, 0, 0), 2), 0.99) << "the window is cleared black";
 
     // Space switches the background to white, and back.
-    PressKey("space");
+    ASSERT_TRUE(PressViewerKey("space"));
     std::this_thread::sleep_for(500ms);
     const cv::Mat light = CaptureScreen(std::string(BUILD_DIR) + "/viewer-light.png");
-    EXPECT_GT(FractionNear(light, kWindow, cv::Scalar(255, 255, 255), 2), 0.99);
+    EXPECT_GT(FractionNear(light, kViewerWindow, cv::Scalar(255, 255, 255), 2), 0.99);
 
     viewer.Signal(SIGTERM);
     ASSERT_TRUE(viewer.WaitFor("Press ENTER to exit...", 10)) << viewer.Out();
@@ -102,13 +94,13 @@ TEST(ViewerProcess, TessmarKeepsAWhiteBackground) {
     const TessmarWorkDir workDir;  // holds tessmar's fixed map extract
     ChildProcess viewer(workDir.Command({TESSMAR_BIN, config.Path()}));
     viewer.CloseStdin();
-    ASSERT_TRUE(viewer.WaitFor("Running OpenGL ", 20)) << viewer.Out() << viewer.Err();
-    std::this_thread::sleep_for(1500ms);
-    PressKey("space");  // no background toggle in tessmar
+    ASSERT_TRUE(WaitForFrameLoop(viewer)) << viewer.Out() << viewer.Err();
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(PressViewerKey("space"));  // no background toggle in tessmar
     std::this_thread::sleep_for(500ms);
     const cv::Mat screen = CaptureScreen();
     ASSERT_FALSE(screen.empty());
-    EXPECT_GT(FractionNear(screen, kWindow, cv::Scalar(255, 255, 255), 2), 0.99);
+    EXPECT_GT(FractionNear(screen, kViewerWindow, cv::Scalar(255, 255, 255), 2), 0.99);
     viewer.Signal(SIGINT);
     EXPECT_EQ(viewer.Wait(10), 0);
 }

@@ -1,0 +1,21 @@
+#pragma once
+#include "support/Process.h"
+
+#include <opencv2/core.hpp>
+
+#include <string>
+
+// Where the viewer's 640 x 480 window opens on the test X screen: at (100, 100), since
+// no window manager moves it. The 3D view is the lower half, the panorama the upper.
+// Inline, so that other constants at namespace scope can be made from them.
+inline const cv::Rect kViewerWindow(100, 100, 640, 480);
+inline const cv::Rect kViewerUpperHalf(100, 100, 640, 240);
+inline const cv::Rect kViewerLowerHalf(100, 340, 640, 240);
+
+// Sends one key press (an xdotool key name) to the viewer's window, found by its
+// "OpenGL x.y" title. False when no such window exists or xdotool fails.
+bool PressViewerKey(const std::string& key);
+
+// Waits until the viewer is in its frame loop: after the version line, the first
+// update fits the ground plane and prints "GROUND PLANE:".
+bool WaitForFrameLoop(ChildProcess& viewer, double timeoutSeconds = 30);
