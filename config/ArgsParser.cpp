@@ -5,11 +5,9 @@
 #include <iostream>
 #include <stdexcept>
 
-namespace {
+#include "shm/PayloadSizes.h"
 
-// Largest payload a camera buffer holds after its 54-byte header.
-constexpr int64_t kCameraBufferSize = 6914048;
-constexpr int64_t kCameraHeaderSize = 54;
+namespace {
 
 // Walks an array of names two at a time; a name left without a partner is dropped.
 std::vector<std::pair<std::wstring, std::wstring>> PairNames(const nlohmann::json& names) {
@@ -127,9 +125,9 @@ void ArgsParser::ProcessDocument() {
                                 std::to_string(imageHeight));
     }
     const int64_t rowLength = (static_cast<int64_t>(imageWidth) * 3 + 3) / 4 * 4;
-    if (kCameraHeaderSize + rowLength * imageHeight > kCameraBufferSize) {
+    if (static_cast<int64_t>(kCameraHeaderBytes) + rowLength * imageHeight > static_cast<int64_t>(kCameraBufferBytes)) {
         throw std::out_of_range("camera image " + std::to_string(imageWidth) + " x " + std::to_string(imageHeight) +
-                                " does not fit a camera buffer of " + std::to_string(kCameraBufferSize) + " bytes");
+                                " does not fit a camera buffer of " + std::to_string(kCameraBufferBytes) + " bytes");
     }
 }
 

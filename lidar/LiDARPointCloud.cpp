@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gfx/VertexArraySetup.h"
+#include "shm/PayloadSizes.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ bool LiDARPointCloud::Init(DeviceConfig lidar, std::vector<std::array<float, 9>>
                            std::vector<std::array<float, 9>> intrinsics) {
     const uint64_t frameBytes = static_cast<uint64_t>(pointCount) * valuesPerPoint * sizeof(float);
     lidarMemory = std::make_unique<SHMManager>(lidar.flagName, lidar.bufferPairs, frameBytes);
-    if (lidar.bufferPairs.empty()) std::cerr << "[LiDAR] No buffer pair configured: no point cloud frame can arrive." << std::endl;
+    if (lidar.bufferPairs.empty())
+        std::cerr << "[LiDAR] No buffer pair configured: no point cloud frame can arrive." << std::endl;
 
     planeFitter = std::make_unique<PlaneFitter>();
     planeRequested = true;
@@ -98,14 +100,13 @@ void LiDARPointCloud::CreateCameraTextures() {
 }
 
 void LiDARPointCloud::UploadCameraImages(const std::vector<const uint8_t*>& bitmaps) {
-    constexpr size_t kBitmapHeader = 54;
     constexpr int32_t kRefreshedLayers = 4;
     glBindTexture(GL_TEXTURE_2D_ARRAY, CameraTextures());
     const int32_t layers = std::min({cameraCount, kRefreshedLayers, static_cast<int32_t>(bitmaps.size())});
     // Rows padded to 4 bytes are what the default unpack alignment expects.
     for (int32_t layer = 0; layer < layers; ++layer) {
         glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, layer, imageWidth, imageHeight, 1, GL_BGR, GL_UNSIGNED_BYTE,
-                        bitmaps[layer] + kBitmapHeader);
+                        bitmaps[layer] + kCameraHeaderBytes);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "gfx/ShaderProgram.h"
 #include "lidar/GroundPlane.h"
 #include "lidar/GroundPlaneFit.h"
+#include "shm/PayloadSizes.h"
 #include "shm/SHMManager.h"
 
 // One camera's R, t and K in the form the texture colouring uploads them:
@@ -82,8 +83,8 @@ private:
     void UploadFrame();
     void UploadTextureUniforms(ShaderProgram& program);
 
-    int32_t pointCount = 14976;
-    int32_t valuesPerPoint = 4;
+    int32_t pointCount = static_cast<int32_t>(kLidarPointCount);
+    int32_t valuesPerPoint = static_cast<int32_t>(kLidarValuesPerPoint);
     int32_t cameraCount;
     glm::vec4 borderColor{0.2f, 0.2f, 0.2f, 1.0f};
     int32_t imageWidth;

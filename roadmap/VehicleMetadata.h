@@ -1,4 +1,5 @@
 #pragma once
+#include "shm/PayloadSizes.h"
 
 // The payload of each metadata buffer: five little-endian floats, no header.
 // Only latitude and longitude are read; the other three count only in the
@@ -10,7 +11,7 @@ struct VehicleMetadata {
     float unused1 = 0.0f;
     float unused2 = 0.0f;
 };
-static_assert(sizeof(VehicleMetadata) == 20, "the metadata record is 20 bytes");
+static_assert(sizeof(VehicleMetadata) == kVehicleMetadataBytes, "the metadata record is what producers write");
 
 // False for a record of five zeros (+0 or -0), which carries no position. NaN is not zero.
 bool CarriesPosition(const VehicleMetadata& record);

@@ -1,17 +1,17 @@
 #pragma once
-#include "shm/SharedMemory.h"
-
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "shm/PayloadSizes.h"
+#include "shm/SharedMemory.h"
+
 // Reader side of one device group: a 4-byte flag naming which buffer of every
 // pair holds the latest frame. Opens or creates every mapping at construction.
 class SHMManager {
 public:
-    SHMManager(const std::wstring& flagName,
-               const std::vector<std::pair<std::wstring, std::wstring>>& bufferPairs,
+    SHMManager(const std::wstring& flagName, const std::vector<std::pair<std::wstring, std::wstring>>& bufferPairs,
                uint64_t bufferSize);
     virtual ~SHMManager();
     SHMManager(const SHMManager&) = delete;
@@ -28,7 +28,7 @@ private:
     int32_t lastFlag = 0;
     shm::Handle flagMapping;
     std::vector<std::pair<shm::Handle, shm::Handle>> bufferMappings;
-    uint64_t flagSize = 4;
+    uint64_t flagSize = kFlagBytes;
     uint64_t bufferSize = 0;
     std::wstring flagName;
     std::vector<std::pair<std::wstring, std::wstring>> bufferPairs;

@@ -1,10 +1,9 @@
 #include "tools/feed/CameraPayload.h"
 
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
-
 #include <cstring>
 #include <fstream>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 #include <stdexcept>
 
 namespace {
@@ -24,13 +23,13 @@ std::vector<uint8_t> EncodeCameraPayload(const cv::Mat& bgr) {
     CV_Assert(bgr.type() == CV_8UC3);
     const size_t rowBytes = (static_cast<size_t>(bgr.cols) * 3 + 3) / 4 * 4;
     const size_t pixelBytes = rowBytes * static_cast<size_t>(bgr.rows);
-    std::vector<uint8_t> payload(kBmpHeaderBytes + pixelBytes, 0);
+    std::vector<uint8_t> payload(kCameraHeaderBytes + pixelBytes, 0);
     uint8_t* header = payload.data();
     // File header.
     header[0] = 'B';
     header[1] = 'M';
     Put32(header + 2, static_cast<uint32_t>(payload.size()));
-    Put32(header + 10, static_cast<uint32_t>(kBmpHeaderBytes));
+    Put32(header + 10, static_cast<uint32_t>(kCameraHeaderBytes));
     // Information header: a positive height means bottom-up rows.
     Put32(header + 14, 40);
     Put32(header + 18, static_cast<uint32_t>(bgr.cols));
@@ -41,7 +40,7 @@ std::vector<uint8_t> EncodeCameraPayload(const cv::Mat& bgr) {
     Put32(header + 38, 2835);  // 72 dpi
     Put32(header + 42, 2835);
     for (int y = 0; y < bgr.rows; ++y) {
-        uint8_t* row = payload.data() + kBmpHeaderBytes + rowBytes * static_cast<size_t>(bgr.rows - 1 - y);
+        uint8_t* row = payload.data() + kCameraHeaderBytes + rowBytes * static_cast<size_t>(bgr.rows - 1 - y);
         std::memcpy(row, bgr.ptr(y), static_cast<size_t>(bgr.cols) * 3);
     }
     return payload;

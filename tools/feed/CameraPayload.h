@@ -1,12 +1,9 @@
 #pragma once
-#include <opencv2/core.hpp>
-
 #include <cstdint>
+#include <opencv2/core.hpp>
 #include <vector>
 
-// Every camera buffer in shared memory has this size, whatever the image size.
-constexpr uint64_t kCameraBufferBytes = 6914048;
-constexpr size_t kBmpHeaderBytes = 54;
+#include "shm/PayloadSizes.h"
 
 // An 8-bit BGR image as the viewer takes it: an uncompressed 24-bit BMP header, then the
 // rows bottom-up, each padded to a multiple of 4 bytes. The result is a valid .bmp file.

@@ -1,9 +1,9 @@
 #include "tools/feed/CameraSource.h"
 
-#include "tools/feed/CameraPayload.h"
-
 #include <cstring>
 #include <stdexcept>
+
+#include "tools/feed/CameraPayload.h"
 
 namespace {
 
@@ -29,11 +29,8 @@ std::vector<std::vector<uint8_t>> EncodeAll(const DeviceConfig& device, const st
 
 }  // namespace
 
-CameraSource::CameraSource(const DeviceConfig& device, const std::vector<std::string>& images, int width,
-                           int height)
-    : payloads(EncodeAll(device, images, width, height)),
-      imageCount(images.size()),
-      group(device, kCameraBufferBytes) {
+CameraSource::CameraSource(const DeviceConfig& device, const std::vector<std::string>& images, int width, int height)
+    : payloads(EncodeAll(device, images, width, height)), imageCount(images.size()), group(device, kCameraBufferBytes) {
     if (!group.Ready()) throw std::runtime_error("cannot set up the camera shared memory");
 }
 

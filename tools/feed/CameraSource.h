@@ -1,10 +1,10 @@
 #pragma once
+#include <string>
+#include <vector>
+
 #include "config/DeviceConfig.h"
 #include "tools/feed/FeedSource.h"
 #include "tools/feed/ProducerGroup.h"
-
-#include <string>
-#include <vector>
 
 // One still image per camera, republished every tick: pair i gets the i-th image, pairs
 // beyond the images a black one.

@@ -95,15 +95,13 @@ const std::vector<OptionRule>& Options() {
              o.mapFile = v;
              return true;
          }},
-        {"--map-centre", "LAT,LON",
-         "centre of the --write-map town in degrees (default 47.4979,19.0402).",
+        {"--map-centre", "LAT,LON", "centre of the --write-map town in degrees (default 47.4979,19.0402).",
          [](FeedOptions& o, const std::string& v, std::string& error) {
              if (ParseLatLon(v, o.mapLatitude, o.mapLongitude)) return true;
              error = "--map-centre needs LAT,LON in degrees, got \"" + v + "\"";
              return false;
          }},
-        {"--clean", nullptr,
-         "remove every shared-memory object the configuration names, then exit.",
+        {"--clean", nullptr, "remove every shared-memory object the configuration names, then exit.",
          [](FeedOptions& o, const std::string&, std::string&) {
              o.clean = true;
              return true;

@@ -13,9 +13,9 @@ struct FeedOptions {
     std::vector<std::string> cameraImages;  // the i-th image goes to camera i
     std::string positionsFile;              // "latitude longitude" lines
     double rateHz = 10;
-    uint64_t frames = 0;                    // ticks to run; 0: until SIGINT or SIGTERM
-    std::string mapFile;                    // write a synthetic town map there and exit
-    double mapLatitude = 47.4979;           // its centre (default: central Budapest)
+    uint64_t frames = 0;           // ticks to run; 0: until SIGINT or SIGTERM
+    std::string mapFile;           // write a synthetic town map there and exit
+    double mapLatitude = 47.4979;  // its centre (default: central Budapest)
     double mapLongitude = 19.0402;
 };
 

@@ -1,9 +1,5 @@
 #include "tools/feed/FeedRunner.h"
 
-#include "config/ArgsParser.h"
-#include "shm/SharedMemory.h"
-#include "tools/feed/FeedSources.h"
-
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -12,6 +8,10 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+
+#include "config/ArgsParser.h"
+#include "shm/SharedMemory.h"
+#include "tools/feed/FeedSources.h"
 
 namespace {
 
@@ -61,7 +61,8 @@ int RunFeed(const FeedOptions& options) {
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
     using Clock = std::chrono::steady_clock;
-    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / options.rateHz));
+    const auto period =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / options.rateHz));
     auto next = Clock::now();
     for (uint64_t tick = 0; !stopRequested && (options.frames == 0 || tick < options.frames); ++tick) {
         std::string line = "tick " + std::to_string(tick + 1) + ":";

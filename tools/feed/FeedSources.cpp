@@ -10,8 +10,8 @@ std::vector<std::unique_ptr<FeedSource>> MakeFeedSources(const FeedOptions& opti
     if (!options.lidarFiles.empty()) sources.push_back(std::make_unique<LidarSource>(config.lidar, options.lidarFiles));
     if (options.lidarScene) sources.push_back(std::make_unique<SceneLidarSource>(config.lidar));
     if (!options.cameraImages.empty()) {
-        sources.push_back(std::make_unique<CameraSource>(config.camera, options.cameraImages, config.imageWidth,
-                                                         config.imageHeight));
+        sources.push_back(
+            std::make_unique<CameraSource>(config.camera, options.cameraImages, config.imageWidth, config.imageHeight));
     }
     if (!options.positionsFile.empty()) {
         sources.push_back(std::make_unique<PositionSource>(config.map, options.positionsFile));

@@ -1,10 +1,10 @@
 #pragma once
+#include <memory>
+#include <vector>
+
 #include "config/ArgsParser.h"
 #include "tools/feed/FeedOptions.h"
 #include "tools/feed/FeedSource.h"
-
-#include <memory>
-#include <vector>
 
 // The sources the command line asks for, in publishing order; each sets up only its own
 // device group. Throws std::runtime_error on unreadable input, before anything is published.

@@ -4,9 +4,7 @@
 #include <string>
 #include <vector>
 
-// A LiDAR frame in shared memory: exactly this many x, y, z, intensity float records.
-constexpr size_t kLidarPointCount = 14976;
-constexpr size_t kLidarFrameBytes = kLidarPointCount * 4 * sizeof(float);
+#include "shm/PayloadSizes.h"
 
 // The records of a KITTI-layout .bin file: float32 x, y, z, reflectance per point.
 // Throws std::runtime_error naming the file when it cannot be read or is not whole records.

@@ -1,9 +1,9 @@
 #include "tools/feed/LidarSource.h"
 
-#include "tools/feed/LidarFrame.h"
-
 #include <cstring>
 #include <stdexcept>
+
+#include "tools/feed/LidarFrame.h"
 
 namespace {
 
@@ -12,15 +12,10 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-const DeviceConfig& WithPair(const DeviceConfig& device) {
-    if (device.bufferPairs.empty()) throw std::runtime_error("the configuration names no LiDAR buffer pair");
-    return device;
-}
-
 }  // namespace
 
 LidarSource::LidarSource(const DeviceConfig& device, const std::vector<std::string>& files)
-    : frames(LoadFrames(files)), group(WithPair(device), kLidarFrameBytes) {
+    : frames(LoadFrames(files)), group(RequireBufferPair(device, "LiDAR"), kLidarFrameBytes) {
     if (!group.Ready()) throw std::runtime_error("cannot set up the LiDAR shared memory");
 }
 

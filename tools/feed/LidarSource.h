@@ -1,10 +1,10 @@
 #pragma once
+#include <string>
+#include <vector>
+
 #include "config/DeviceConfig.h"
 #include "tools/feed/FeedSource.h"
 #include "tools/feed/ProducerGroup.h"
-
-#include <string>
-#include <vector>
 
 // LiDAR frames from KITTI .bin files, one per tick, cycling through the files.
 class LidarSource : public FeedSource {

@@ -4,17 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace {
-
-const DeviceConfig& WithPair(const DeviceConfig& device) {
-    if (device.bufferPairs.empty()) throw std::runtime_error("the configuration names no map buffer pair");
-    return device;
-}
-
-}  // namespace
-
 PositionSource::PositionSource(const DeviceConfig& device, const std::string& path)
-    : positions(LoadPositions(path)), group(WithPair(device), kVehicleMetadataBytes) {
+    : positions(LoadPositions(path)), group(RequireBufferPair(device, "map"), kVehicleMetadataBytes) {
     if (!group.Ready()) throw std::runtime_error("cannot set up the vehicle metadata shared memory");
 }
 

@@ -1,11 +1,11 @@
 #pragma once
+#include <string>
+#include <vector>
+
 #include "config/DeviceConfig.h"
 #include "tools/feed/FeedSource.h"
 #include "tools/feed/Positions.h"
 #include "tools/feed/ProducerGroup.h"
-
-#include <string>
-#include <vector>
 
 // Vehicle positions from a text file, one per tick, in order; nothing after the last.
 class PositionSource : public FeedSource {

@@ -5,8 +5,7 @@
 #include <utility>
 #include <vector>
 
-// The metadata payload: five floats, latitude at offset 4, longitude at offset 8.
-constexpr uint64_t kVehicleMetadataBytes = 20;
+#include "shm/PayloadSizes.h"
 
 struct Position {
     double latitude;

@@ -4,13 +4,12 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <stdexcept>
 
-namespace {
-constexpr uint64_t kFlagSize = 4;
-}
+#include "shm/PayloadSizes.h"
 
 ProducerGroup::ProducerGroup(const DeviceConfig& device, uint64_t bufferSize) : bufferSize(bufferSize) {
-    ready = Map(device.flagName, kFlagSize, flag);
+    ready = Map(device.flagName, kFlagBytes, flag);
     buffers.resize(device.bufferPairs.size());
     for (size_t i = 0; i < device.bufferPairs.size(); ++i) {
         ready = Map(device.bufferPairs[i].first, bufferSize, buffers[i].first) && ready;
@@ -38,8 +37,8 @@ bool ProducerGroup::Map(const std::wstring& name, uint64_t size, Mapped& mapped)
     struct stat status {};
     if (fstat(mapped.handle.fd, &status) == 0 && static_cast<uint64_t>(status.st_size) < size) {
         if (ftruncate(mapped.handle.fd, static_cast<off_t>(size)) != 0) {
-            std::cerr << "korvane-feed: cannot grow shared memory \"" << shm::ObjectName(name).value_or("")
-                      << "\" to " << size << " bytes" << std::endl;
+            std::cerr << "korvane-feed: cannot grow shared memory \"" << shm::ObjectName(name).value_or("") << "\" to "
+                      << size << " bytes" << std::endl;
             return false;
         }
     }
@@ -63,4 +62,10 @@ int32_t ProducerGroup::LoadFlag() const {
 
 void ProducerGroup::StoreFlag(int32_t value) {
     __atomic_store_n(reinterpret_cast<int32_t*>(flag.view), value, __ATOMIC_RELEASE);
+}
+
+const DeviceConfig& RequireBufferPair(const DeviceConfig& device, const std::string& deviceName) {
+    if (device.bufferPairs.empty())
+        throw std::runtime_error("the configuration names no " + deviceName + " buffer pair");
+    return device;
 }

@@ -1,9 +1,10 @@
 #pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "config/DeviceConfig.h"
 #include "shm/SharedMemory.h"
-
-#include <cstdint>
-#include <vector>
 
 // The producer's side of one device group: the flag and every buffer pair, created
 // or opened under the viewer's name rule and kept mapped for the producer's lifetime.
@@ -45,3 +46,7 @@ private:
     std::vector<std::pair<Mapped, Mapped>> buffers;
     bool ready = true;
 };
+
+// The device itself, when its configuration names at least one buffer pair;
+// otherwise throws std::runtime_error naming the device ("LiDAR", "map").
+const DeviceConfig& RequireBufferPair(const DeviceConfig& device, const std::string& deviceName);

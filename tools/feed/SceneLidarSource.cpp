@@ -6,16 +6,8 @@
 #include "tools/feed/LidarFrame.h"
 #include "tools/feed/SyntheticScene.h"
 
-namespace {
-
-const DeviceConfig& WithPair(const DeviceConfig& device) {
-    if (device.bufferPairs.empty()) throw std::runtime_error("the configuration names no LiDAR buffer pair");
-    return device;
-}
-
-}  // namespace
-
-SceneLidarSource::SceneLidarSource(const DeviceConfig& device) : group(WithPair(device), kLidarFrameBytes) {
+SceneLidarSource::SceneLidarSource(const DeviceConfig& device)
+    : group(RequireBufferPair(device, "LiDAR"), kLidarFrameBytes) {
     if (!group.Ready()) throw std::runtime_error("cannot set up the LiDAR shared memory");
 }
 

@@ -1,15 +1,14 @@
 #include "tools/feed/SyntheticMap.h"
 
+#include <cmath>
 #include <osmium/builder/attr.hpp>
 #include <osmium/io/any_output.hpp>
 #include <osmium/memory/buffer.hpp>
-
-#include <cmath>
 #include <vector>
 
 namespace {
 
-constexpr int kHalfBlocks = 3;          // blocks on each side of the centre
+constexpr int kHalfBlocks = 3;  // blocks on each side of the centre
 constexpr double kBlockMetres = 100.0;
 constexpr double kMetresPerDegreeLatitude = 111226.3;
 

@@ -1,10 +1,10 @@
 // korvane-feed: publishes sensor frames for the viewer in shared memory.
+#include <exception>
+#include <iostream>
+
 #include "tools/feed/FeedOptions.h"
 #include "tools/feed/FeedRunner.h"
 #include "tools/feed/SyntheticMap.h"
-
-#include <exception>
-#include <iostream>
 
 int main(int argc, char** argv) {
     FeedOptions options;
@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
     }
     if (!options.mapFile.empty()) {
         try {
-            const SyntheticMapResult town = WriteSyntheticMap(options.mapFile, options.mapLatitude, options.mapLongitude);
+            const SyntheticMapResult town =
+                WriteSyntheticMap(options.mapFile, options.mapLatitude, options.mapLongitude);
             std::cout << "wrote " << options.mapFile << ": " << town.nodes << " nodes, " << town.ways << " ways"
                       << std::endl;
             return 0;
