@@ -42,6 +42,26 @@ Census Count(const cv::Mat& screen) {
     return c;
 }
 
+size_t Occurrences(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
+
+// The console block of the first fit after `fitsBefore` earlier ones, once its last line is in.
+std::string NextFitBlock(ChildProcess& viewer, size_t fitsBefore) {
+    std::string line;
+    do {
+        const std::string out = viewer.Out();
+        if (Occurrences(out, "GROUND PLANE:") > fitsBefore) {
+            const std::string block = out.substr(out.rfind("GROUND PLANE:"));
+            const size_t last = block.find("D= ");
+            if (last != std::string::npos && block.find('\n', last) != std::string::npos) return block;
+        }
+    } while (viewer.ReadLine(line, 10));
+    return "";
+}
+
 cv::Mat Shot(const std::string& name) {
     std::this_thread::sleep_for(700ms);
     return CaptureScreen(std::string(BUILD_DIR) + "/" + name + ".png");
@@ -71,12 +91,11 @@ TEST(LidarEndToEnd, SyntheticStreetInTheThreeColourings) {
     EXPECT_GT(FractionNear(intensity, kViewerUpperHalf, cv::Scalar(0, 0, 0), 2), 0.99);
 
     // A fit on the street's frame: the road is 1.73 m below the sensor.
-    // Only what follows the key press counts: the start-up fit printed its own block.
-    const size_t before = viewer.Out().size();
+    // Only the block that the key press asks for counts: the start-up fit printed its own.
+    const size_t fitsBefore = Occurrences(viewer.Out(), "GROUND PLANE:");
     ASSERT_TRUE(PressViewerKey("g"));
-    ASSERT_TRUE(viewer.WaitFor("D= ", 10)) << viewer.Out();
+    const std::string out = NextFitBlock(viewer, fitsBefore);
     std::smatch normal, offset;
-    const std::string out = viewer.Out().substr(before);
     ASSERT_TRUE(
         std::regex_search(out, normal, std::regex("# OF INLIERS: [0-9]+\nNORMAL: \\[(\\S+), (\\S+), (\\S+)\\]\n")))
         << out;
