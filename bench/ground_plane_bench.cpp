@@ -8,12 +8,11 @@
 #include <sstream>
 #include <vector>
 
+#include "bench/MedianTime.h"
 #include "lidar/GroundPlaneFit.h"
 #include "tools/feed/SyntheticScene.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // 1000 samples, each counting its inliers over all candidates; the winner's list at the end.
 std::vector<glm::vec3> ReferenceSearch(uint32_t seed, const std::vector<glm::vec3>& candidates, float threshold,
@@ -50,14 +49,7 @@ std::vector<glm::vec3> ReferenceSearch(uint32_t seed, const std::vector<glm::vec
 
 template <typename F>
 double MedianMilliseconds(int runs, F&& run) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        run(i);
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
-    return times[runs / 2];
+    return 1000.0 * MedianSeconds(runs, run);
 }
 
 }  // namespace

@@ -2,11 +2,16 @@
 // node-location handler (same index), measured in the same run, on the largest
 // real extract and on a generated city of 200 000 ways; and the time of one
 // RoadMap::Render of that city on the current GL driver (Mesa under Xvfb here).
-#include "roadmap/RoadExtract.h"
-#include "roadmap/RoadMap.h"
-
 #include <GL/glew.h>
 #include <SDL2/SDL.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <glm/gtc/matrix_transform.hpp>
 #include <osmium/builder/attr.hpp>
 #include <osmium/handler/node_locations_for_ways.hpp>
 #include <osmium/index/map/dummy.hpp>
@@ -15,29 +20,14 @@
 #include <osmium/io/any_output.hpp>
 #include <osmium/memory/buffer.hpp>
 #include <osmium/visitor.hpp>
-#include <glm/gtc/matrix_transform.hpp>
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
-namespace {
+#include "bench/MedianTime.h"
+#include "roadmap/RoadExtract.h"
+#include "roadmap/RoadMap.h"
 
-double MedianSeconds(int repeats, const std::function<void()>& body) {
-    std::vector<double> samples;
-    for (int r = 0; r < repeats; ++r) {
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        samples.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
-    return samples[samples.size() / 2];
-}
+namespace {
 
 size_t PlainLocationRead(const std::string& path) {
     using Index = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
@@ -93,10 +83,10 @@ std::string WriteCity(size_t ways) {
 
 void CompareExtraction(const char* label, const std::string& path, int repeats) {
     size_t ways = 0;
-    const double plain = MedianSeconds(repeats, [&] { PlainLocationRead(path); });
-    const double extract = MedianSeconds(repeats, [&] { ways = ExtractRoads(path).polylines.size(); });
-    std::printf("%-34s %7zu ways  plain read %8.1f ms  ExtractRoads %8.1f ms  ratio %.2f\n", label, ways,
-                plain * 1e3, extract * 1e3, extract / plain);
+    const double plain = MedianSeconds(repeats, [&](int) { PlainLocationRead(path); });
+    const double extract = MedianSeconds(repeats, [&](int) { ways = ExtractRoads(path).polylines.size(); });
+    std::printf("%-34s %7zu ways  plain read %8.1f ms  ExtractRoads %8.1f ms  ratio %.2f\n", label, ways, plain * 1e3,
+                extract * 1e3, extract / plain);
 }
 
 // Hidden window with a 3.3 core context, as the viewer asks for.
@@ -130,8 +120,9 @@ void RenderFrameTime(const std::string& path) {
         return;
     }
     const std::string stem = "korvane-bench-meta-" + std::to_string(getpid());
-    DeviceConfig device{std::wstring(stem.begin(), stem.end()) + L"-flag",
-                        {{std::wstring(stem.begin(), stem.end()) + L"-0", std::wstring(stem.begin(), stem.end()) + L"-1"}}};
+    DeviceConfig device{
+        std::wstring(stem.begin(), stem.end()) + L"-flag",
+        {{std::wstring(stem.begin(), stem.end()) + L"-0", std::wstring(stem.begin(), stem.end()) + L"-1"}}};
     {
         const auto buildStart = std::chrono::steady_clock::now();
         RoadMap map(device, path);
@@ -147,7 +138,7 @@ void RenderFrameTime(const std::string& path) {
             glFinish();
         };
         frame();
-        const double render = MedianSeconds(9, frame);
+        const double render = MedianSeconds(9, [&](int) { frame(); });
         std::printf("RoadMap construction (%d ways)  %8.1f ms\n", map.layers[0]->polylineCount, build * 1e3);
         std::printf("RoadMap::Render      (%d ways)  %8.2f ms per frame (%s)\n", map.layers[0]->polylineCount,
                     render * 1e3, reinterpret_cast<const char*>(glGetString(GL_RENDERER)));

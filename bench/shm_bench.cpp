@@ -1,8 +1,5 @@
 // ReadBuffer against a plain copy of the same bytes from a mapping kept open, same run.
 // The copy is the floor; the ratio is what mapping and unmapping on every read costs.
-#include "shm/SHMManager.h"
-#include "tools/feed/ProducerGroup.h"
-
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -16,18 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "bench/MedianTime.h"
+#include "shm/SHMManager.h"
+#include "tools/feed/ProducerGroup.h"
+
 namespace {
 
-double MedianSeconds(int repeats, int iterations, const std::function<void()>& body) {
-    std::vector<double> samples;
-    for (int r = 0; r < repeats; ++r) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < iterations; ++i) body();
-        samples.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                          iterations);
-    }
-    std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
-    return samples[samples.size() / 2];
+// Seconds per call of body, the median over repeats of `iterations` calls each.
+double SecondsPerCall(int repeats, int iterations, const std::function<void()>& body) {
+    return MedianSeconds(repeats,
+                         [&](int) {
+                             for (int i = 0; i < iterations; ++i) body();
+                         }) /
+           iterations;
 }
 
 // One group of `pairs` pairs; reading them in turn keeps the source out of cache when
@@ -77,14 +75,15 @@ void Compare(const char* label, uint64_t bufferSize, size_t pairs, int iteration
         // Interleaved rounds so drift of the machine hits both alike.
         double copySeconds = 1e9, readSeconds = 1e9, bareSeconds = 1e9;
         for (int round = 0; round < 5; ++round) {
-            copySeconds = std::min(copySeconds, MedianSeconds(5, iterations, copy));
-            readSeconds = std::min(readSeconds, MedianSeconds(5, iterations, read));
-            bareSeconds = std::min(bareSeconds, MedianSeconds(5, iterations, bare));
+            copySeconds = std::min(copySeconds, SecondsPerCall(5, iterations, copy));
+            readSeconds = std::min(readSeconds, SecondsPerCall(5, iterations, read));
+            bareSeconds = std::min(bareSeconds, SecondsPerCall(5, iterations, bare));
         }
-        std::printf("%-34s %8llu B  memcpy %7.1f us  ReadBuffer %7.1f us = %.2f x memcpy"
-                    "  (bare open+map+copy+unmap %.2f x)\n",
-                    label, static_cast<unsigned long long>(bufferSize), copySeconds * 1e6, readSeconds * 1e6,
-                    readSeconds / copySeconds, bareSeconds / copySeconds);
+        std::printf(
+            "%-34s %8llu B  memcpy %7.1f us  ReadBuffer %7.1f us = %.2f x memcpy"
+            "  (bare open+map+copy+unmap %.2f x)\n",
+            label, static_cast<unsigned long long>(bufferSize), copySeconds * 1e6, readSeconds * 1e6,
+            readSeconds / copySeconds, bareSeconds / copySeconds);
         std::fflush(stdout);
     }
     shm_unlink(("/" + stem + "-flag").c_str());

@@ -1,59 +1,49 @@
 // Our Surf against OpenCV's SIFT on one 1920 x 1200 photograph: time of
 // detectAndCompute single-threaded and with all threads, key-point counts,
 // and repeatability under a 30 degree rotation and a 0.7 scaling.
-#include "panorama/Surf.h"
-
-#include <opencv2/core/utility.hpp>
-#include <opencv2/features2d.hpp>
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <opencv2/core/utility.hpp>
+#include <opencv2/features2d.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 #include <string>
 #include <vector>
 
+#include "bench/MedianTime.h"
+#include "panorama/Surf.h"
+
 namespace {
 
-cv::Mat WorkingImage()
-{
-    const cv::Mat photo = cv::imread(std::string(SOURCE_DIR) + "/../shared/data/images/park-4000x3000.jpg",
-                                     cv::IMREAD_GRAYSCALE);
-    if (photo.empty())
-        return photo;
+cv::Mat WorkingImage() {
+    const cv::Mat photo =
+        cv::imread(std::string(SOURCE_DIR) + "/../shared/data/images/park-4000x3000.jpg", cv::IMREAD_GRAYSCALE);
+    if (photo.empty()) return photo;
     cv::Mat resized;
     cv::resize(photo, resized, cv::Size(1920, 1440), 0, 0, cv::INTER_AREA);
     return resized(cv::Rect(0, 120, 1920, 1200)).clone();
 }
 
-struct Timing
-{
+struct Timing {
     double seconds;
     size_t keypoints;
 };
 
-Timing Time(cv::Feature2D& detector, const cv::Mat& image, int runs)
-{
+Timing Time(cv::Feature2D& detector, const cv::Mat& image, int runs) {
     std::vector<cv::KeyPoint> keypoints;
     cv::Mat descriptors;
-    detector.detectAndCompute(image, cv::noArray(), keypoints, descriptors); // warm-up
-    std::vector<double> times;
-    for (int r = 0; r < runs; ++r) {
-        const auto start = std::chrono::steady_clock::now();
-        detector.detectAndCompute(image, cv::noArray(), keypoints, descriptors);
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], keypoints.size()};
+    detector.detectAndCompute(image, cv::noArray(), keypoints, descriptors);  // warm-up
+    const double seconds =
+        MedianSeconds(runs, [&](int) { detector.detectAndCompute(image, cv::noArray(), keypoints, descriptors); });
+    return {seconds, keypoints.size()};
 }
 
 // Fraction of the key points of `image` whose position, carried by `warp`,
 // lands inside the warped image and has a key point of the warped image
 // within 2 pixels whose size agrees within a factor 1.5 with the carried size.
-double Repeatability(cv::Feature2D& detector, const cv::Mat& image, const cv::Mat& warp, cv::Size warpedSize)
-{
+double Repeatability(cv::Feature2D& detector, const cv::Mat& image, const cv::Mat& warp, cv::Size warpedSize) {
     cv::Mat warped;
     cv::warpAffine(image, warped, warp, warpedSize, cv::INTER_LINEAR);
     std::vector<cv::KeyPoint> original, moved;
@@ -84,8 +74,7 @@ double Repeatability(cv::Feature2D& detector, const cv::Mat& image, const cv::Ma
         bool hit = false;
         for (int gy = static_cast<int>(y) / 8 - 1; gy <= static_cast<int>(y) / 8 + 1 && !hit; ++gy)
             for (int gx = static_cast<int>(x) / 8 - 1; gx <= static_cast<int>(x) / 8 + 1 && !hit; ++gx) {
-                if (gy < 0 || gx < 0 || gy >= grid.rows || gx >= grid.cols)
-                    continue;
+                if (gy < 0 || gx < 0 || gy >= grid.rows || gx >= grid.cols) continue;
                 for (int k = grid.at<int>(gy, gx); k >= 0 && !hit; k = next[k]) {
                     const double dx = moved[k].pt.x - x, dy = moved[k].pt.y - y;
                     const double ratio = moved[k].size / size;
@@ -97,10 +86,9 @@ double Repeatability(cv::Feature2D& detector, const cv::Mat& image, const cv::Ma
     return candidates ? static_cast<double>(found) / candidates : 0.0;
 }
 
-} // namespace
+}  // namespace
 
-int main()
-{
+int main() {
     const cv::Mat image = WorkingImage();
     if (image.empty()) {
         std::fprintf(stderr, "cannot read the park photograph under ../shared/data/images\n");
@@ -119,9 +107,10 @@ int main()
             surfSingle = ours.seconds;
             siftSingle = theirs.seconds;
         }
-        std::printf("%2d thread(s): Surf %7.1f ms %6zu key points | SIFT %7.1f ms %6zu key points | Surf/SIFT time %.3f%s\n",
-                    threads, ours.seconds * 1e3, ours.keypoints, theirs.seconds * 1e3, theirs.keypoints,
-                    ours.seconds / theirs.seconds, threads == 1 ? " (target: at most 0.333)" : "");
+        std::printf(
+            "%2d thread(s): Surf %7.1f ms %6zu key points | SIFT %7.1f ms %6zu key points | Surf/SIFT time %.3f%s\n",
+            threads, ours.seconds * 1e3, ours.keypoints, theirs.seconds * 1e3, theirs.keypoints,
+            ours.seconds / theirs.seconds, threads == 1 ? " (target: at most 0.333)" : "");
         if (threads != 1)
             std::printf("   speed-up over one thread: Surf %.2fx, SIFT %.2fx\n", surfSingle / ours.seconds,
                         siftSingle / theirs.seconds);
