@@ -17,17 +17,23 @@ namespace {
 
 // The inverse of the configuration's widening: a character that the locale cannot
 // encode and that fits a byte was a byte of the file, so it goes back as that byte.
-std::string Narrow(const std::wstring& wide) {
+// Any other character that cannot be encoded sets `unencodable`.
+std::string Narrow(const std::wstring& wide, bool* unencodable = nullptr) {
     std::string narrow;
     std::mbstate_t state{};
     char bytes[MB_LEN_MAX];
     for (wchar_t w : wide) {
         const size_t used = std::wcrtomb(bytes, w, &state);
-        if (used == static_cast<size_t>(-1)) {
-            state = std::mbstate_t{};
-            narrow.push_back(static_cast<char>(static_cast<unsigned char>(w & 0xFF)));
-        } else {
+        if (used != static_cast<size_t>(-1)) {
             narrow.append(bytes, used);
+            continue;
+        }
+        state = std::mbstate_t{};
+        if (static_cast<unsigned long>(w) > 0xFF) {
+            if (unencodable) *unencodable = true;
+            narrow.push_back('?');
+        } else {
+            narrow.push_back(static_cast<char>(static_cast<unsigned char>(w)));
         }
     }
     return narrow;
@@ -55,9 +61,12 @@ void Report(const std::string& line) {
 }  // namespace
 
 std::optional<std::string> ObjectName(const std::wstring& name, std::string* why) {
-    const std::string bytes = Narrow(name);
+    bool unencodable = false;
+    const std::string bytes = Narrow(name, &unencodable);
     const char* reason = nullptr;
-    if (bytes.empty()) {
+    if (unencodable) {
+        reason = "it holds a character that has no encoding here";
+    } else if (bytes.empty()) {
         reason = "it is empty";
     } else if (bytes.find('\0') != std::string::npos) {
         reason = "it contains a NUL character";

@@ -77,6 +77,7 @@ TEST(SharedMemoryNames, RefusedNamesAreReportedAndNothingIsCreated) {
         {stem + std::wstring(1, L'\0') + L"x", "\\x00x\""},
         {stem + std::wstring(300, L'y'), "yyy\""},
         {L"..", "\"..\""},
+        {stem + L"\x4E2D", "?\""},
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStderr();

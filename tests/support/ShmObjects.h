@@ -12,7 +12,6 @@ public:
 
     // A fresh unique name that this holder removes at the end.
     std::wstring Name(const std::string& stem);
-    void Adopt(const std::wstring& name) { names.push_back(name); }
 
 private:
     std::vector<std::wstring> names;
