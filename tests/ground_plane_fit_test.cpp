@@ -10,6 +10,7 @@
 #include <string>
 
 #include "lidar/GroundPlaneFit.h"
+#include "support/ReferenceGroundSearch.h"
 #include "tools/feed/SyntheticScene.h"
 
 namespace {
@@ -42,31 +43,6 @@ std::vector<glm::vec3> ViewerPositions(const std::vector<float>& records) {
     for (size_t i = 0; i + 3 < records.size(); i += 4)
         positions.emplace_back(records[i], records[i + 2], -records[i + 1]);
     return positions;
-}
-
-// The search as described, one inlier list per sample, to hold the fast one to.
-std::vector<glm::vec3> ReferenceSearch(uint32_t seed, const std::vector<glm::vec3>& candidates, float threshold,
-                                       float spacing) {
-    PlaneFitter fitter;
-    fitter.generator.seed(seed);
-    const float last = static_cast<float>(candidates.size() - 1);
-    auto draw = [&] { return candidates[static_cast<size_t>(fitter.distribution(fitter.generator) * last)]; };
-    std::vector<glm::vec3> best;
-    for (int iteration = 0; iteration < 1000; ++iteration) {
-        glm::vec3 p1, p2, p3;
-        do {
-            p1 = draw();
-            p2 = draw();
-            p3 = draw();
-        } while (glm::distance(p1, p2) < spacing || glm::distance(p1, p3) < spacing || glm::distance(p2, p3) < spacing);
-        const glm::vec3 c = glm::cross(p2 - p1, p3 - p1);
-        const glm::vec3 normal = c / glm::length(c);
-        std::vector<glm::vec3> inliers;
-        for (const glm::vec3& p : candidates)
-            if (std::fabs(glm::dot(normal, p - p1)) < threshold) inliers.push_back(p);
-        if (inliers.size() > best.size()) best = inliers;
-    }
-    return best;
 }
 
 // The octomap scan: points in sensor axes, ground near z = -0.03.
