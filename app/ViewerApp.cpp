@@ -50,7 +50,8 @@ bool ViewerApp::Init() {
     clearColorChanged = true;
 #endif
     pointCloud = std::make_unique<LiDARPointCloud>(config->cameraCount, config->imageWidth, config->imageHeight);
-    const bool lidarResult = pointCloud->Init(config->lidar, config->rotations, config->translations, config->intrinsics);
+    const bool lidarResult =
+        pointCloud->Init(config->lidar, config->rotations, config->translations, config->intrinsics);
     // The loop never starts with a half-built road map: an unreadable extract ends the start-up.
     try {
 #ifdef TESSMAR

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/MedianTime.h"
-#include "panorama/Surf.h"
+#include "panorama/surf/Surf.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
-#include "roadmap/RoadHandlers.h"
-
 #include <string>
 #include <vector>
+
+#include "roadmap/RoadHandlers.h"
 
 // Every way of an extract, in file order: entry i of each list is way i.
 struct RoadExtract {

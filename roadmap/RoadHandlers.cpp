@@ -1,8 +1,8 @@
 #include "roadmap/RoadHandlers.h"
 
-#include "roadmap/UtmProjection.h"
-
 #include <osmium/osm/location.hpp>
+
+#include "roadmap/UtmProjection.h"
 
 namespace {
 // libosmium keeps coordinates as integers in units of 1e-7 degree.
@@ -25,6 +25,10 @@ void RoadGeometryHandler::way(const osmium::Way& way) {
     polylines.push_back(std::move(polyline));
 }
 
-void RoadColorHandler::way(const osmium::Way& way) { colors.push_back(table.StyleFor(way.tags()["highway"])); }
+void RoadColorHandler::way(const osmium::Way& way) {
+    colors.push_back(table.StyleFor(way.tags()["highway"]));
+}
 
-void RoadWidthHandler::way(const osmium::Way& way) { widths.push_back(table.StyleFor(way.tags()["highway"])); }
+void RoadWidthHandler::way(const osmium::Way& way) {
+    widths.push_back(table.StyleFor(way.tags()["highway"]));
+}

@@ -1,11 +1,10 @@
 #pragma once
-#include "roadmap/MapPoint.h"
-#include "roadmap/RoadStyle.h"
-
 #include <osmium/handler.hpp>
 #include <osmium/osm/way.hpp>
-
 #include <vector>
+
+#include "roadmap/MapPoint.h"
+#include "roadmap/RoadStyle.h"
 
 // Each handler appends exactly one entry per way, so the three lists stay
 // index-aligned with the ways in file order.

@@ -1,13 +1,12 @@
 #pragma once
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <string>
+#include <vector>
+
 #include "gfx/GlHolders.h"
 #include "roadmap/MapPoint.h"
 #include "roadmap/RoadStyle.h"
-
-#include <glm/glm.hpp>
-
-#include <cstdint>
-#include <string>
-#include <vector>
 
 // One map extract in GPU form: a buffer and a vertex array per way, and the
 // segment template that every way draws one instance of per segment.

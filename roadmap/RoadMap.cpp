@@ -1,8 +1,8 @@
 #include "roadmap/RoadMap.h"
 
-#include "roadmap/VehicleMetadata.h"
-
 #include <glm/gtc/type_ptr.hpp>
+
+#include "roadmap/VehicleMetadata.h"
 
 namespace {
 
@@ -13,16 +13,19 @@ const char* const kFixedMapPath = "G:\\Budapest.osm.pbf";
 }  // namespace
 
 #ifdef TESSMAR
-RoadMap::RoadMap() { Load(L"meta_flag", {{L"meta_0", L"meta_1"}}, kFixedMapPath); }
+RoadMap::RoadMap() {
+    Load(L"meta_flag", {{L"meta_0", L"meta_1"}}, kFixedMapPath);
+}
 #else
 RoadMap::RoadMap(const DeviceConfig& map, const std::string& mapPath) {
     Load(map.flagName, map.bufferPairs, mapPath);
 }
 #endif
 
-void RoadMap::Load(const std::wstring& flagName,
-                   const std::vector<std::pair<std::wstring, std::wstring>>& bufferPairs, const std::string& mapPath) {
-    roadProgram = BuildProgram("shaders/road.vert", "shaders/road.frag", {{0, "position"}, {1, "pointA"}, {2, "pointB"}});
+void RoadMap::Load(const std::wstring& flagName, const std::vector<std::pair<std::wstring, std::wstring>>& bufferPairs,
+                   const std::string& mapPath) {
+    roadProgram =
+        BuildProgram("shaders/road.vert", "shaders/road.frag", {{0, "position"}, {1, "pointA"}, {2, "pointB"}});
     auto layer = std::make_unique<RoadLayer>();
     layer->Load(mapPath);  // on failure the layer is released here, with the context current
     layers.push_back(std::move(layer));
@@ -55,8 +58,7 @@ void RoadMap::Render() {
     glUseProgram(roadProgram.Name());
     glUniformMatrix4fv(roadProgram.UniformLocation("mvp"), 1, GL_FALSE, glm::value_ptr(viewProjection));
     glUniformMatrix4fv(roadProgram.UniformLocation("map_rot"), 1, GL_FALSE, glm::value_ptr(track.mapRot));
-    glUniform2f(roadProgram.UniformLocation("curr_location"), track.currLocation.easting,
-                track.currLocation.northing);
+    glUniform2f(roadProgram.UniformLocation("curr_location"), track.currLocation.easting, track.currLocation.northing);
 #ifndef TESSMAR
     const glm::vec4 plane = groundPlane.normal != glm::vec3(0.0f) ? groundPlane.coefficients : glm::vec4(0.0f);
     glUniform4fv(roadProgram.UniformLocation("plane"), 1, glm::value_ptr(plane));

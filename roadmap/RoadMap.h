@@ -10,7 +10,6 @@
 #endif
 
 #include <glm/glm.hpp>
-
 #include <memory>
 #include <string>
 #include <vector>

@@ -25,10 +25,14 @@ int ZoneNumber(double latitude, double longitude) {
     int zone = static_cast<int>((longitude + 180.0) / 6.0) + 1;
     if (latitude >= 56.0 && latitude < 64.0 && longitude >= 3.0 && longitude < 12.0) zone = 32;
     if (latitude >= 72.0 && latitude < 84.0) {
-        if (longitude >= 0.0 && longitude < 9.0) zone = 31;
-        else if (longitude >= 9.0 && longitude < 21.0) zone = 33;
-        else if (longitude >= 21.0 && longitude < 33.0) zone = 35;
-        else if (longitude >= 33.0 && longitude < 42.0) zone = 37;
+        if (longitude >= 0.0 && longitude < 9.0)
+            zone = 31;
+        else if (longitude >= 9.0 && longitude < 21.0)
+            zone = 33;
+        else if (longitude >= 21.0 && longitude < 33.0)
+            zone = 35;
+        else if (longitude >= 33.0 && longitude < 42.0)
+            zone = 37;
     }
     return zone;
 }

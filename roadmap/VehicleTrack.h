@@ -1,11 +1,10 @@
 #pragma once
-#include "roadmap/MapPoint.h"
-#include "roadmap/VehicleHeading.h"
-
-#include <glm/glm.hpp>
-
 #include <array>
 #include <cstdint>
+#include <glm/glm.hpp>
+
+#include "roadmap/MapPoint.h"
+#include "roadmap/VehicleHeading.h"
 
 // Where the vehicle is and which way it heads, from the positions it reports.
 // The heading needs two positions far enough apart, so it is known from the

@@ -4,8 +4,7 @@
 #include <iostream>
 
 SHMManager::SHMManager(const std::wstring& flagName,
-                       const std::vector<std::pair<std::wstring, std::wstring>>& bufferPairs,
-                       uint64_t bufferSize)
+                       const std::vector<std::pair<std::wstring, std::wstring>>& bufferPairs, uint64_t bufferSize)
     : bufferSize(bufferSize), flagName(flagName), bufferPairs(bufferPairs) {
     flagMapping = shm::OpenOrCreate(this->flagName, flagSize);
     bufferMappings.resize(this->bufferPairs.size());

@@ -1,16 +1,16 @@
 #include "shm/SharedMemory.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
-#include <fcntl.h>
 #include <iostream>
-#include <unistd.h>
 
 namespace shm {
 namespace {

@@ -1,4 +1,12 @@
 // The producer library and the korvane-feed program, read back through SHMManager.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <opencv2/imgcodecs.hpp>
+#include <stdexcept>
+#include <vector>
+
 #include "shm/SHMManager.h"
 #include "support/Process.h"
 #include "support/ShmObjects.h"
@@ -9,14 +17,6 @@
 #include "tools/feed/LidarFrame.h"
 #include "tools/feed/Positions.h"
 #include "tools/feed/ProducerGroup.h"
-
-#include <gtest/gtest.h>
-#include <opencv2/imgcodecs.hpp>
-
-#include <csignal>
-#include <cstring>
-#include <stdexcept>
-#include <vector>
 
 namespace {
 

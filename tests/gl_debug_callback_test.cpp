@@ -1,17 +1,16 @@
-#include "app/GLDebugCallback.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
+#include "app/GLDebugCallback.h"
+
 TEST(GlDebugCallback, NamesEverySourceTypeAndSeverity) {
-    const std::vector<std::pair<GLenum, const char*>> sources = {
-        {GL_DEBUG_SOURCE_API, "API"},
-        {GL_DEBUG_SOURCE_WINDOW_SYSTEM, "WINDOW SYSTEM"},
-        {GL_DEBUG_SOURCE_SHADER_COMPILER, "SHADER COMPILER"},
-        {GL_DEBUG_SOURCE_THIRD_PARTY, "THIRD PARTY"},
-        {GL_DEBUG_SOURCE_APPLICATION, "APPLICATION"},
-        {GL_DEBUG_SOURCE_OTHER, "UNKNOWN"}};
+    const std::vector<std::pair<GLenum, const char*>> sources = {{GL_DEBUG_SOURCE_API, "API"},
+                                                                 {GL_DEBUG_SOURCE_WINDOW_SYSTEM, "WINDOW SYSTEM"},
+                                                                 {GL_DEBUG_SOURCE_SHADER_COMPILER, "SHADER COMPILER"},
+                                                                 {GL_DEBUG_SOURCE_THIRD_PARTY, "THIRD PARTY"},
+                                                                 {GL_DEBUG_SOURCE_APPLICATION, "APPLICATION"},
+                                                                 {GL_DEBUG_SOURCE_OTHER, "UNKNOWN"}};
     for (const auto& [value, name] : sources) EXPECT_STREQ(DebugSourceName(value), name);
     const std::vector<std::pair<GLenum, const char*>> types = {
         {GL_DEBUG_TYPE_ERROR, "ERROR"},
@@ -23,12 +22,11 @@ TEST(GlDebugCallback, NamesEverySourceTypeAndSeverity) {
         {GL_DEBUG_TYPE_MARKER, "MARKER"},
         {GL_DEBUG_TYPE_PUSH_GROUP, "UNKNOWN"}};
     for (const auto& [value, name] : types) EXPECT_STREQ(DebugTypeName(value), name);
-    const std::vector<std::pair<GLenum, const char*>> severities = {
-        {GL_DEBUG_SEVERITY_NOTIFICATION, "NOTIFICATION"},
-        {GL_DEBUG_SEVERITY_HIGH, "HIGH"},
-        {GL_DEBUG_SEVERITY_MEDIUM, "MEDIUM"},
-        {GL_DEBUG_SEVERITY_LOW, "LOW"},
-        {GL_DONT_CARE, "UNKNOWN"}};
+    const std::vector<std::pair<GLenum, const char*>> severities = {{GL_DEBUG_SEVERITY_NOTIFICATION, "NOTIFICATION"},
+                                                                    {GL_DEBUG_SEVERITY_HIGH, "HIGH"},
+                                                                    {GL_DEBUG_SEVERITY_MEDIUM, "MEDIUM"},
+                                                                    {GL_DEBUG_SEVERITY_LOW, "LOW"},
+                                                                    {GL_DONT_CARE, "UNKNOWN"}};
     for (const auto& [value, name] : severities) EXPECT_STREQ(DebugSeverityName(value), name);
 }
 

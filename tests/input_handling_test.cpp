@@ -1,11 +1,11 @@
 // What keys, mouse motion and window events do to the application, on a real
 // context with the user-interface layer's context in place.
+#include <gtest/gtest.h>
+#include <imgui.h>
+
 #include "app/ViewerApp.h"
 #include "support/GlContext.h"
 #include "support/TestConfig.h"
-
-#include <gtest/gtest.h>
-#include <imgui.h>
 
 namespace {
 

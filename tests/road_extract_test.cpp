@@ -1,27 +1,32 @@
-#include "roadmap/RoadExtract.h"
-#include "roadmap/UtmProjection.h"
-#include "support/OsmFixture.h"
-
 #include <gtest/gtest.h>
-#include <osmium/index/index.hpp>
-#include <osmium/io/error.hpp>
-
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <osmium/index/index.hpp>
+#include <osmium/io/error.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "roadmap/RoadExtract.h"
+#include "roadmap/UtmProjection.h"
+#include "support/OsmFixture.h"
 
 namespace {
 
 const std::string kOsmDir = "../shared/data/osm/";
 
-std::string Node(long id, double lat, double lon) { return OsmNode(id, lat, lon); }
-std::string Way(long id, const std::vector<long>& refs, const std::string& tags = "") { return OsmWay(id, refs, tags); }
-std::string Highway(const std::string& value) { return OsmHighway(value); }
+std::string Node(long id, double lat, double lon) {
+    return OsmNode(id, lat, lon);
+}
+std::string Way(long id, const std::vector<long>& refs, const std::string& tags = "") {
+    return OsmWay(id, refs, tags);
+}
+std::string Highway(const std::string& value) {
+    return OsmHighway(value);
+}
 using OsmFile = OsmFixture;
 
 std::string RunCommand(const std::string& command) {
@@ -46,14 +51,18 @@ struct StyleCase {
 
 std::vector<StyleCase> StyleCases() {
     return {
-        {"primary", kPrimary, 18.0f},      {"primary_link", kPrimary, 12.0f},   {"secondary", kMinor, 12.0f},
-        {"secondary_link", kMinor, 12.0f}, {"tertiary", kMinor, 12.0f},         {"tertiary_link", kMinor, 12.0f},
-        {"residential", kMinor, 12.0f},    {"living_street", kMinor, 12.0f},    {"unclassified", kMinor, 2.0f},
-        {"pedestrian", kMinor, 2.0f},      {"footway", kPath, 2.0f},            {"steps", kPath, 2.0f},
-        {"cycleway", kPath, 2.0f},         {"path", kPath, 2.0f},               {"track", kPath, 2.0f},
-        {"service", kService, 2.0f},       {"motorway", kDefault, 2.0f},        {"trunk", kDefault, 2.0f},
-        {"Primary", kDefault, 2.0f},       {"RESIDENTIAL", kDefault, 2.0f},     {"primary ", kDefault, 2.0f},
-        {"prim", kDefault, 2.0f},          {"", kDefault, 2.0f},
+        {"primary", kPrimary, 18.0f},   {"primary_link", kPrimary, 12.0f},
+        {"secondary", kMinor, 12.0f},   {"secondary_link", kMinor, 12.0f},
+        {"tertiary", kMinor, 12.0f},    {"tertiary_link", kMinor, 12.0f},
+        {"residential", kMinor, 12.0f}, {"living_street", kMinor, 12.0f},
+        {"unclassified", kMinor, 2.0f}, {"pedestrian", kMinor, 2.0f},
+        {"footway", kPath, 2.0f},       {"steps", kPath, 2.0f},
+        {"cycleway", kPath, 2.0f},      {"path", kPath, 2.0f},
+        {"track", kPath, 2.0f},         {"service", kService, 2.0f},
+        {"motorway", kDefault, 2.0f},   {"trunk", kDefault, 2.0f},
+        {"Primary", kDefault, 2.0f},    {"RESIDENTIAL", kDefault, 2.0f},
+        {"primary ", kDefault, 2.0f},   {"prim", kDefault, 2.0f},
+        {"", kDefault, 2.0f},
     };
 }
 
@@ -77,8 +86,7 @@ TEST(RoadStyle, StyleTablesMatchExactCaseSensitiveValues) {
 TEST(ExtractRoads, StylesEveryWayByItsHighwayTagInFileOrder) {
     std::string body = Node(1, 47.5, 18.0) + Node(2, 47.5001, 18.0001);
     const std::vector<StyleCase> cases = StyleCases();
-    for (size_t i = 0; i < cases.size(); ++i)
-        body += Way(100 + static_cast<long>(i), {1, 2}, Highway(cases[i].tags));
+    for (size_t i = 0; i < cases.size(); ++i) body += Way(100 + static_cast<long>(i), {1, 2}, Highway(cases[i].tags));
     // A building without a highway tag, and one with a different key that contains "highway".
     body += Way(500, {1, 2, 1}, "<tag k=\"building\" v=\"yes\"/>");
     body += Way(501, {1, 2}, "<tag k=\"highway:note\" v=\"primary\"/><tag k=\"Highway\" v=\"primary\"/>");
@@ -172,8 +180,10 @@ std::string DecodeOpl(const std::string& text) {
         }
         const size_t end = text.find('%', i + 1);
         const unsigned long code = std::stoul(text.substr(i + 1, end - i - 1), nullptr, 16);
-        if (code < 0x80) out += static_cast<char>(code);
-        else out += '?';  // not needed for the values compared here
+        if (code < 0x80)
+            out += static_cast<char>(code);
+        else
+            out += '?';  // not needed for the values compared here
         i = end;
     }
     return out;

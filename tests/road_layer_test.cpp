@@ -1,13 +1,13 @@
+#include <gtest/gtest.h>
+
+#include <osmium/index/index.hpp>
+#include <vector>
+
 #include "roadmap/RoadExtract.h"
 #include "roadmap/RoadLayer.h"
 #include "roadmap/UtmProjection.h"
 #include "support/GlContext.h"
 #include "support/OsmFixture.h"
-
-#include <gtest/gtest.h>
-#include <osmium/index/index.hpp>
-
-#include <vector>
 
 namespace {
 

@@ -1,5 +1,14 @@
 // The road map in the running viewer: roads under the vehicle turned with its
 // heading, and unreadable extracts ending the start-up.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <glm/glm.hpp>
+#include <memory>
+#include <thread>
+
 #include "app/FlyCamera.h"
 #include "app/ViewerApp.h"
 #include "support/Process.h"
@@ -8,15 +17,6 @@
 #include "support/TessmarWorkDir.h"
 #include "support/TestConfig.h"
 #include "support/ViewerWindow.h"
-
-#include <gtest/gtest.h>
-#include <glm/glm.hpp>
-
-#include <csignal>
-#include <cstdlib>
-#include <fstream>
-#include <memory>
-#include <thread>
 
 using namespace std::chrono_literals;
 

@@ -1,3 +1,11 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <glm/gtc/matrix_transform.hpp>
+#include <memory>
+#include <osmium/index/index.hpp>
+
 #include "roadmap/RoadMap.h"
 #include "roadmap/UtmProjection.h"
 #include "roadmap/VehicleMetadata.h"
@@ -6,14 +14,6 @@
 #include "support/ShmObjects.h"
 #include "tools/feed/ProducerGroup.h"
 
-#include <gtest/gtest.h>
-#include <glm/gtc/matrix_transform.hpp>
-#include <osmium/index/index.hpp>
-
-#include <cmath>
-#include <cstring>
-#include <memory>
-
 namespace {
 
 constexpr float kPi = 3.14159265f;
@@ -21,19 +21,24 @@ constexpr int kSize = 100;  // framebuffer pixels: one per metre with the view b
 const double kLat = 47.5;
 const double kLon = 18.5;  // inside zone 34, clear of its boundary at 18
 
-double NorthDegrees(double metres) { return metres / 111226.3; }
-double EastDegrees(double metres) { return metres / (111226.3 * std::cos(kLat * 0.017453292519943295)); }
+double NorthDegrees(double metres) {
+    return metres / 111226.3;
+}
+double EastDegrees(double metres) {
+    return metres / (111226.3 * std::cos(kLat * 0.017453292519943295));
+}
 
 // A street cross at the vehicle's start: a primary road north-south, then (later
 // in the file, so drawn on top) a residential road east-west, a single-node way,
 // an empty one, and a tertiary stub 30 m north of the crossing that leaves it
 // eastwards only, which tells a mirrored map from a turned one.
 std::string CrossMap() {
-    return OsmNode(1, kLat - NorthDegrees(100), kLon) + OsmNode(2, kLat, kLon) + OsmNode(3, kLat + NorthDegrees(100), kLon) +
-           OsmNode(4, kLat, kLon - EastDegrees(100)) + OsmNode(5, kLat, kLon + EastDegrees(100)) +
-           OsmNode(6, kLat + NorthDegrees(30), kLon) + OsmNode(7, kLat + NorthDegrees(30), kLon + EastDegrees(40)) +
-           OsmWay(10, {1, 2, 3}, OsmHighway("primary")) + OsmWay(11, {4, 2, 5}, OsmHighway("residential")) +
-           OsmWay(12, {3}, OsmHighway("service")) + OsmWay(13, {}) + OsmWay(14, {6, 7}, OsmHighway("tertiary"));
+    return OsmNode(1, kLat - NorthDegrees(100), kLon) + OsmNode(2, kLat, kLon) +
+           OsmNode(3, kLat + NorthDegrees(100), kLon) + OsmNode(4, kLat, kLon - EastDegrees(100)) +
+           OsmNode(5, kLat, kLon + EastDegrees(100)) + OsmNode(6, kLat + NorthDegrees(30), kLon) +
+           OsmNode(7, kLat + NorthDegrees(30), kLon + EastDegrees(40)) + OsmWay(10, {1, 2, 3}, OsmHighway("primary")) +
+           OsmWay(11, {4, 2, 5}, OsmHighway("residential")) + OsmWay(12, {3}, OsmHighway("service")) + OsmWay(13, {}) +
+           OsmWay(14, {6, 7}, OsmHighway("tertiary"));
 }
 
 // Looking straight down on the vehicle: its forward (+x) is up in the picture,

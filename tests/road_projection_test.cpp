@@ -1,17 +1,17 @@
-#include "roadmap/UtmProjection.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <vector>
 
+#include "roadmap/UtmProjection.h"
+
 namespace {
 
 struct ProjectionCase {
     double latitude;
     double longitude;
-    double easting;   // reference: Krüger series in the expected zone
+    double easting;  // reference: Krüger series in the expected zone
     double northing;
 };
 
@@ -39,16 +39,16 @@ TEST(LatLonToUtm, UsesTheZoneExceptions) {
         bool eastOfCentralMeridian;  // in the expected zone
     };
     const ZoneCase cases[] = {
-        {60.0, 5.0, false},    // zone 32, meridian 9: west of it (zone 31 would put it east of 3)
-        {60.0, 11.9, true},    // zone 32, meridian 9
-        {55.9, 5.0, true},     // below 56: ordinary zone 31, meridian 3
-        {78.0, 8.0, true},     // Svalbard zone 31, meridian 3
-        {78.0, 10.0, false},   // zone 33, meridian 15
-        {78.0, 20.0, true},    // zone 33, meridian 15
-        {78.0, 22.0, false},   // zone 35, meridian 27
-        {78.0, 34.0, false},   // zone 37, meridian 39
-        {78.0, 41.9, true},    // zone 37, meridian 39
-        {84.0, 10.0, true},    // 84 and beyond: ordinary zone 32, meridian 9
+        {60.0, 5.0, false},   // zone 32, meridian 9: west of it (zone 31 would put it east of 3)
+        {60.0, 11.9, true},   // zone 32, meridian 9
+        {55.9, 5.0, true},    // below 56: ordinary zone 31, meridian 3
+        {78.0, 8.0, true},    // Svalbard zone 31, meridian 3
+        {78.0, 10.0, false},  // zone 33, meridian 15
+        {78.0, 20.0, true},   // zone 33, meridian 15
+        {78.0, 22.0, false},  // zone 35, meridian 27
+        {78.0, 34.0, false},  // zone 37, meridian 39
+        {78.0, 41.9, true},   // zone 37, meridian 39
+        {84.0, 10.0, true},   // 84 and beyond: ordinary zone 32, meridian 9
     };
     for (const ZoneCase& c : cases) {
         const double easting = LatLonToUtm(c.latitude, c.longitude).easting;
@@ -85,8 +85,8 @@ TEST(LatLonToUtm, NorthingAsFloatMovesInHalfMetreSteps) {
 TEST(LatLonToUtm, NonFiniteAndFarLongitudes) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    for (const auto& [latitude, longitude] : std::vector<std::pair<double, double>>{
-             {47.5, nan}, {nan, 18.0}, {47.5, inf}, {-inf, 18.0}}) {
+    for (const auto& [latitude, longitude] :
+         std::vector<std::pair<double, double>>{{47.5, nan}, {nan, 18.0}, {47.5, inf}, {-inf, 18.0}}) {
         const UtmCoordinates utm = LatLonToUtm(latitude, longitude);
         EXPECT_TRUE(std::isnan(utm.easting) && std::isnan(utm.northing)) << latitude << " " << longitude;
     }

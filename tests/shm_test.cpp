@@ -1,4 +1,13 @@
 // SHMManager against real POSIX shared-memory objects, with the producer in a forked process.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
 #include "config/ArgsParser.h"
 #include "shm/SHMManager.h"
 #include "shm/SharedMemory.h"
@@ -6,16 +15,6 @@
 #include "support/ShmObjects.h"
 #include "support/UniqueName.h"
 #include "tools/feed/ProducerGroup.h"
-
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstring>
-#include <vector>
 
 namespace {
 

@@ -1,8 +1,3 @@
-#include "roadmap/RoadExtract.h"
-#include "roadmap/UtmProjection.h"
-#include "support/Process.h"
-#include "tools/feed/SyntheticMap.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,13 +6,20 @@
 #include <map>
 #include <string>
 
+#include "roadmap/RoadExtract.h"
+#include "roadmap/UtmProjection.h"
+#include "support/Process.h"
+#include "tools/feed/SyntheticMap.h"
+
 namespace {
 
 std::string TempPath(const std::string& name) {
     return ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
 }
 
-bool Same(const RoadColor& a, const RoadColor& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+bool Same(const RoadColor& a, const RoadColor& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
 
 TEST(SyntheticMap, WritesATownTheViewerReadsInBothFormats) {
     for (const char* name : {"town.osm", "town.osm.pbf"}) {
@@ -64,8 +66,8 @@ TEST(SyntheticMap, FeedWritesItOnRequest) {
     const RoadExtract town = ExtractRoads(path);
     EXPECT_EQ(town.polylines.size(), 85u);
     // The first street is the westernmost north-south one, from the town's south-west corner.
-    const UtmCoordinates corner = LatLonToUtm(-33.9 - 300.0 / 111226.3,
-                                              18.4 - 300.0 / (111226.3 * std::cos(-33.9 * 0.017453292519943295)));
+    const UtmCoordinates corner =
+        LatLonToUtm(-33.9 - 300.0 / 111226.3, 18.4 - 300.0 / (111226.3 * std::cos(-33.9 * 0.017453292519943295)));
     EXPECT_NEAR(town.polylines[0].front().easting, corner.easting, 0.1);
     EXPECT_NEAR(town.polylines[0].front().northing, corner.northing, 0.5);
     std::remove(path.c_str());

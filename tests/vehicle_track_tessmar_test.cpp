@@ -1,9 +1,9 @@
-#include "roadmap/VehicleHeading.h"
-#include "roadmap/VehicleTrack.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
+
+#include "roadmap/VehicleHeading.h"
+#include "roadmap/VehicleTrack.h"
 
 namespace {
 
@@ -23,8 +23,8 @@ TEST(TessmarVehicleTrack, PrintsBearingsAndShortMovements) {
     std::ostringstream east, west;
     east << static_cast<double>(InitialBearing({0.0f, 1.001f}, {0.0f, 1.002f})) * 57.29577951308232;
     west << static_cast<double>(InitialBearing({0.000001f, 1.002f}, {0.0f, 1.001f})) * 57.29577951308232;
-    EXPECT_EQ(printed, "A->B bearing: " + east.str() + " deg\nMOVEMENT TOO SHORT!\nA->B bearing: " + west.str() +
-                           " deg\n");
+    EXPECT_EQ(printed,
+              "A->B bearing: " + east.str() + " deg\nMOVEMENT TOO SHORT!\nA->B bearing: " + west.str() + " deg\n");
     EXPECT_EQ(east.str(), "90");
 }
 

@@ -1,13 +1,13 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <limits>
+
 #include "roadmap/UtmProjection.h"
 #include "roadmap/VehicleHeading.h"
 #include "roadmap/VehicleMetadata.h"
 #include "roadmap/VehicleTrack.h"
-
-#include <gtest/gtest.h>
-#include <glm/gtc/matrix_transform.hpp>
-
-#include <cmath>
-#include <limits>
 
 namespace {
 
@@ -15,14 +15,17 @@ constexpr float kPi = 3.14159265f;
 const glm::vec3 kNoPlane(0.0f);
 
 // Degrees of latitude and longitude for a move of some metres near a latitude.
-float NorthDegrees(double metres) { return static_cast<float>(metres / 111226.3); }
+float NorthDegrees(double metres) {
+    return static_cast<float>(metres / 111226.3);
+}
 float EastDegrees(double metres, double latitude) {
     return static_cast<float>(metres / (111226.3 * std::cos(latitude * 0.017453292519943295)));
 }
 
 void ExpectMatrixNear(const glm::mat4& actual, const glm::mat4& expected, float tolerance = 1e-5f) {
     for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) EXPECT_NEAR(actual[c][r], expected[c][r], tolerance) << "[" << c << "][" << r << "]";
+        for (int r = 0; r < 4; ++r)
+            EXPECT_NEAR(actual[c][r], expected[c][r], tolerance) << "[" << c << "][" << r << "]";
 }
 
 void ExpectLocation(const VehicleTrack& track, float latitude, float longitude) {
@@ -38,11 +41,9 @@ TEST(VehicleMetadata, OnlyARecordOfFiveZerosCarriesNoPosition) {
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
-        {{0.0f, 0.0f, 0.0f, 0.0f, 0.0f}, false},
-        {{-0.0f, 0.0f, -0.0f, 0.0f, -0.0f}, false},
+        {{0.0f, 0.0f, 0.0f, 0.0f, 0.0f}, false}, {{-0.0f, 0.0f, -0.0f, 0.0f, -0.0f}, false},
         {{1.0f, 0.0f, 0.0f, 0.0f, 0.0f}, true},  // only fields the viewer does not read
-        {{0.0f, 0.0f, 0.0f, 0.0f, 3.0f}, true},
-        {{0.0f, 47.5f, 18.0f, 0.0f, 0.0f}, true},
+        {{0.0f, 0.0f, 0.0f, 0.0f, 3.0f}, true},  {{0.0f, 47.5f, 18.0f, 0.0f, 0.0f}, true},
         {{0.0f, nan, 0.0f, 0.0f, 0.0f}, true},
     };
     for (const Case& c : cases) EXPECT_EQ(CarriesPosition(c.record), c.carries);

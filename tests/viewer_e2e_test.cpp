@@ -64,8 +64,7 @@ TEST(ViewerProcess, RunsFramesAndQuitsOnSigtermAfterThePrompt) {
     ChildProcess viewer({KORVANE_BIN, config.Path()});
     ASSERT_TRUE(WaitForFrameLoop(viewer)) << viewer.Out() << viewer.Err();
     // A 3.3 core context or a later one, which Mesa hands out for the request.
-    EXPECT_TRUE(std::regex_search(viewer.Out(), std::regex("^Running OpenGL (3\\.3|4\\.[0-9])\n")))
-        << viewer.Out();
+    EXPECT_TRUE(std::regex_search(viewer.Out(), std::regex("^Running OpenGL (3\\.3|4\\.[0-9])\n"))) << viewer.Out();
     std::this_thread::sleep_for(500ms);
 
     const cv::Mat dark = CaptureScreen(std::string(BUILD_DIR) + "/viewer-dark.png");

@@ -1,7 +1,8 @@
 #pragma once
+#include <sys/types.h>
+
 #include <functional>
 #include <memory>
-#include <sys/types.h>
 
 // One end of the two pipes between a test and a forked child: single bytes in lockstep.
 class Channel {

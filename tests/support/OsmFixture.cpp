@@ -10,11 +10,12 @@
 OsmFixture::OsmFixture(const std::string& name, const std::string& body)
     : path(::testing::TempDir() + std::to_string(getpid()) + "_" + name) {
     std::ofstream out(path);
-    out << "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\" generator=\"test\">\n"
-        << body << "</osm>\n";
+    out << "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\" generator=\"test\">\n" << body << "</osm>\n";
 }
 
-OsmFixture::~OsmFixture() { std::remove(path.c_str()); }
+OsmFixture::~OsmFixture() {
+    std::remove(path.c_str());
+}
 
 std::string OsmNode(long id, double latitude, double longitude) {
     std::ostringstream s;
@@ -29,4 +30,6 @@ std::string OsmWay(long id, const std::vector<long>& nodeRefs, const std::string
     return s + tags + "</way>\n";
 }
 
-std::string OsmHighway(const std::string& value) { return "<tag k=\"highway\" v=\"" + value + "\"/>"; }
+std::string OsmHighway(const std::string& value) {
+    return "<tag k=\"highway\" v=\"" + value + "\"/>";
+}

@@ -1,9 +1,9 @@
 #include "support/ShmObjects.h"
 
-#include "support/UniqueName.h"
-
 #include <sys/mman.h>
 #include <sys/stat.h>
+
+#include "support/UniqueName.h"
 
 namespace {
 std::string Path(const std::wstring& name) {

@@ -1,10 +1,10 @@
 #include "support/TempFile.h"
 
-#include "support/UniqueName.h"
-
 #include <unistd.h>
 
 #include <fstream>
+
+#include "support/UniqueName.h"
 
 TempFile::TempFile(const std::string& contents, const std::string& suffix)
     : path("/tmp/" + UniqueName("file") + suffix) {

@@ -1,10 +1,9 @@
 #include "support/TestConfig.h"
 
-#include <nlohmann/json.hpp>
-
 #include <unistd.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 namespace {
@@ -35,8 +34,8 @@ TestConfig::TestConfig(const TestConfigOptions& options) {
     map = MakeDevice(objects, "map", 1);
 
     nlohmann::json document;
-    document["map"] = {{"path", options.mapPath}, {"flag_name", Narrow(map.flagName)},
-                       {"buffer_names", Names(map.bufferPairs[0])}};
+    document["map"] = {
+        {"path", options.mapPath}, {"flag_name", Narrow(map.flagName)}, {"buffer_names", Names(map.bufferPairs[0])}};
     document["lidar"] = {{"flag_name", Narrow(lidar.flagName)}, {"buffer_names", Names(lidar.bufferPairs[0])}};
     nlohmann::json devices = nlohmann::json::array();
     for (const auto& pair : camera.bufferPairs) {
@@ -45,8 +44,10 @@ TestConfig::TestConfig(const TestConfigOptions& options) {
                            {"t", {0, 0, 0}},
                            {"K", {100, 0, options.width / 2.0, 0, 100, options.height / 2.0, 0, 0, 1}}});
     }
-    document["camera"] = {{"width", options.width}, {"height", options.height},
-                          {"flag_name", Narrow(camera.flagName)}, {"devices", devices}};
+    document["camera"] = {{"width", options.width},
+                          {"height", options.height},
+                          {"flag_name", Narrow(camera.flagName)},
+                          {"devices", devices}};
 
     char pattern[] = "/tmp/korvane-test-config-XXXXXX";
     const int fd = mkstemp(pattern);

@@ -1,8 +1,8 @@
 #pragma once
+#include <string>
+
 #include "config/DeviceConfig.h"
 #include "support/ShmObjects.h"
-
-#include <string>
 
 // A viewer configuration file with unique shared-memory names for every device, written
 // to a temporary file. The file and every object it names are removed on destruction.

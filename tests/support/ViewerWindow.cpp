@@ -9,7 +9,8 @@ bool PressViewerKey(const std::string& key) {
     // open and close windows on the same screen all the time: try again.
     const std::string command =
         "w=$(xdotool search --name '^OpenGL' 2>/dev/null | head -1) && [ -n \"$w\" ] && "
-        "xdotool windowfocus --sync $w key " + key + " 2>/dev/null";
+        "xdotool windowfocus --sync $w key " +
+        key + " 2>/dev/null";
     for (int attempt = 0; attempt < 10; ++attempt) {
         if (std::system(command.c_str()) == 0) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -1,9 +1,8 @@
 #pragma once
-#include "support/Process.h"
-
 #include <opencv2/core.hpp>
-
 #include <string>
+
+#include "support/Process.h"
 
 // Where the viewer's 640 x 480 window opens on the test X screen: at (100, 100), since
 // no window manager moves it. The 3D view is the lower half, the panorama the upper.

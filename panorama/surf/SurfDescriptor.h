@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panorama/SurfIntegralImage.h"
+#include "panorama/surf/SurfIntegralImage.h"
 
 namespace surf {
 
@@ -16,4 +16,4 @@ float DominantOrientation(const IntegralImage& image, float x, float y, float sc
 void Describe(const IntegralImage& image, float x, float y, float scale, float orientation, bool extended,
               float* descriptor);
 
-} // namespace surf
+}  // namespace surf

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <opencv2/core.hpp>
-
 #include <cstdint>
+#include <opencv2/core.hpp>
 #include <vector>
 
 namespace surf {
@@ -10,8 +9,7 @@ namespace surf {
 // Summed-area table of an 8-bit image. Sums are kept modulo 2^32: a box sum
 // taken as a difference of four entries is exact whenever the box itself sums
 // below 2^32, so any image size works without widening to 64 bits.
-class IntegralImage
-{
+class IntegralImage {
 public:
     explicit IntegralImage(const cv::Mat& gray);
 
@@ -20,8 +18,7 @@ public:
 
     // Sum of the pixels in columns [x0, x1) and rows [y0, y1); the box must lie
     // inside the image.
-    int32_t BoxSum(int x0, int y0, int x1, int y1) const
-    {
+    int32_t BoxSum(int x0, int y0, int x1, int y1) const {
         const uint32_t* top = Row(y0);
         const uint32_t* bottom = Row(y1);
         return static_cast<int32_t>(bottom[x1] - bottom[x0] - top[x1] + top[x0]);
@@ -40,4 +37,4 @@ private:
     std::vector<uint32_t> sums;
 };
 
-} // namespace surf
+}  // namespace surf

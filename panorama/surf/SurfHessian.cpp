@@ -1,9 +1,8 @@
-#include "panorama/SurfHessian.h"
-
-#include <opencv2/core/utility.hpp>
+#include "panorama/surf/SurfHessian.h"
 
 #include <algorithm>
 #include <cmath>
+#include <opencv2/core/utility.hpp>
 
 namespace surf {
 
@@ -14,15 +13,13 @@ namespace {
 // quadrants. In octave o these are the 9-pixel filter's parts scaled by 2^o
 // so that every span in an octave has the same parity: odd spans centre on
 // the sample pixel, even ones on the corner half a pixel up and left of it.
-struct BoxFilter
-{
+struct BoxFilter {
     int lobe;
-    int size; // L = 3 * lobe
+    int size;  // L = 3 * lobe
     int band;
-    int cross; // side of the Dxy footprint: 2 * lobe + gap
+    int cross;  // side of the Dxy footprint: 2 * lobe + gap
 
-    BoxFilter(int octave, int layer)
-    {
+    BoxFilter(int octave, int layer) {
         const int step = 1 << octave;
         lobe = (3 + 2 * layer) * step;
         size = 3 * lobe;
@@ -31,15 +28,13 @@ struct BoxFilter
     }
 };
 
-struct SecondDerivatives
-{
+struct SecondDerivatives {
     float dxx;
     float dyy;
     float dxy;
 };
 
-SecondDerivatives BoxDerivatives(const IntegralImage& image, const BoxFilter& f, int x, int y)
-{
+SecondDerivatives BoxDerivatives(const IntegralImage& image, const BoxFilter& f, int x, int y) {
     const int l = f.lobe;
     const int along = x - f.size / 2;
     const int across = y - f.band / 2;
@@ -61,14 +56,12 @@ SecondDerivatives BoxDerivatives(const IntegralImage& image, const BoxFilter& f,
 
 // The sample grid of one octave: pixel (i * step, j * step) for grid indices
 // in [first, first + count), limited to where the octave's largest filter fits.
-struct OctaveGrid
-{
+struct OctaveGrid {
     int step;
     int firstX, countX;
     int firstY, countY;
 
-    OctaveGrid(int octave, int largestSize, int width, int height)
-    {
+    OctaveGrid(int octave, int largestSize, int width, int height) {
         step = 1 << octave;
         const int before = largestSize / 2;
         const int after = largestSize - before;
@@ -80,42 +73,39 @@ struct OctaveGrid
 };
 
 // Solves the 3 x 3 system a * x = b by Cramer's rule; false when singular.
-bool Solve3(const double a[3][3], const double b[3], double x[3])
-{
+bool Solve3(const double a[3][3], const double b[3], double x[3]) {
     const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
                        a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
                        a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-    if (std::abs(det) < 1e-12)
-        return false;
+    if (std::abs(det) < 1e-12) return false;
     for (int c = 0; c < 3; ++c) {
         double m[3][3];
         for (int r = 0; r < 3; ++r)
-            for (int k = 0; k < 3; ++k)
-                m[r][k] = (k == c) ? b[r] : a[r][k];
-        x[c] = (m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-                m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+            for (int k = 0; k < 3; ++k) m[r][k] = (k == c) ? b[r] : a[r][k];
+        x[c] = (m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
                 m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0])) /
                det;
     }
     return true;
 }
 
-class OctaveDetector
-{
+class OctaveDetector {
 public:
     OctaveDetector(const IntegralImage& image, const HessianSettings& settings, int octave,
                    std::vector<float>& responseStorage)
-        : image(image), settings(settings), octave(octave), layerCount(settings.layersPerOctave + 2),
+        : image(image),
+          settings(settings),
+          octave(octave),
+          layerCount(settings.layersPerOctave + 2),
           grid(octave, BoxFilter(octave, layerCount - 1).size, image.Width(), image.Height()),
-          planeSize(static_cast<size_t>(grid.countX) * grid.countY), responses(responseStorage)
-    {
+          planeSize(static_cast<size_t>(grid.countX) * grid.countY),
+          responses(responseStorage) {
         responses.resize(planeSize * layerCount);
     }
 
     bool HasInterior() const { return grid.countX >= 3 && grid.countY >= 3; }
 
-    void ComputeResponses()
-    {
+    void ComputeResponses() {
         cv::parallel_for_(cv::Range(0, layerCount * grid.countY), [&](const cv::Range& range) {
             for (int index = range.start; index < range.end; ++index)
                 ComputeRow(index / grid.countY, index % grid.countY);
@@ -123,8 +113,7 @@ public:
     }
 
     // Appends the interpolated maxima of the middle layers to `points`.
-    void FindMaxima(std::vector<InterestPoint>& points) const
-    {
+    void FindMaxima(std::vector<InterestPoint>& points) const {
         const int middleLayers = settings.layersPerOctave;
         const int innerRows = grid.countY - 2;
         std::vector<std::vector<InterestPoint>> perRow(static_cast<size_t>(middleLayers) * innerRows);
@@ -132,18 +121,15 @@ public:
             for (int index = range.start; index < range.end; ++index)
                 ScanRow(1 + index / innerRows, 1 + index % innerRows, perRow[index]);
         });
-        for (const std::vector<InterestPoint>& row : perRow)
-            points.insert(points.end(), row.begin(), row.end());
+        for (const std::vector<InterestPoint>& row : perRow) points.insert(points.end(), row.begin(), row.end());
     }
 
 private:
-    float At(int layer, int row, int column) const
-    {
+    float At(int layer, int row, int column) const {
         return responses[layer * planeSize + static_cast<size_t>(row) * grid.countX + column];
     }
 
-    void ComputeRow(int layer, int row)
-    {
+    void ComputeRow(int layer, int row) {
         const BoxFilter filter(octave, layer);
         const int y = (grid.firstY + row) * grid.step;
         float* out = responses.data() + layer * planeSize + static_cast<size_t>(row) * grid.countX;
@@ -155,23 +141,19 @@ private:
 
     // Ties between equal neighbours go to the one met first in (layer, row,
     // column) order, so a plateau still yields exactly one point.
-    bool IsLocalMaximum(int layer, int row, int column, float value) const
-    {
+    bool IsLocalMaximum(int layer, int row, int column, float value) const {
         for (int dl = -1; dl <= 1; ++dl)
             for (int dr = -1; dr <= 1; ++dr)
                 for (int dc = -1; dc <= 1; ++dc) {
-                    if (dl == 0 && dr == 0 && dc == 0)
-                        continue;
+                    if (dl == 0 && dr == 0 && dc == 0) continue;
                     const float neighbour = At(layer + dl, row + dr, column + dc);
                     const bool earlier = dl < 0 || (dl == 0 && (dr < 0 || (dr == 0 && dc < 0)));
-                    if (earlier ? neighbour >= value : neighbour > value)
-                        return false;
+                    if (earlier ? neighbour >= value : neighbour > value) return false;
                 }
         return true;
     }
 
-    void ScanRow(int layer, int row, std::vector<InterestPoint>& found) const
-    {
+    void ScanRow(int layer, int row, std::vector<InterestPoint>& found) const {
         const float threshold = static_cast<float>(settings.threshold);
         const float* line = responses.data() + layer * planeSize + static_cast<size_t>(row) * grid.countX;
         for (int column = 1; column + 1 < grid.countX; ++column) {
@@ -183,8 +165,7 @@ private:
 
     // Fits a quadratic to the 3 x 3 x 3 neighbourhood and moves the point to
     // its peak; a peak more than half a step away belongs to another sample.
-    void Interpolate(int layer, int row, int column, float value, std::vector<InterestPoint>& found) const
-    {
+    void Interpolate(int layer, int row, int column, float value, std::vector<InterestPoint>& found) const {
         auto v = [&](int dl, int dr, int dc) { return static_cast<double>(At(layer + dl, row + dr, column + dc)); };
         const double centre = value;
         const double gradient[3] = {(v(0, 0, 1) - v(0, 0, -1)) / 2, (v(0, 1, 0) - v(0, -1, 0)) / 2,
@@ -198,10 +179,8 @@ private:
         const double hessian[3][3] = {{dxx, dxy, dxs}, {dxy, dyy, dys}, {dxs, dys, dss}};
         const double negGradient[3] = {-gradient[0], -gradient[1], -gradient[2]};
         double offset[3];
-        if (!Solve3(hessian, negGradient, offset))
-            return;
-        if (std::abs(offset[0]) > 0.5 || std::abs(offset[1]) > 0.5 || std::abs(offset[2]) > 0.5)
-            return;
+        if (!Solve3(hessian, negGradient, offset)) return;
+        if (std::abs(offset[0]) > 0.5 || std::abs(offset[1]) > 0.5 || std::abs(offset[2]) > 0.5) return;
 
         const int step = grid.step;
         const int px = (grid.firstX + column) * step;
@@ -230,20 +209,18 @@ private:
     std::vector<float>& responses;
 };
 
-} // namespace
+}  // namespace
 
-std::vector<InterestPoint> FindInterestPoints(const IntegralImage& image, const HessianSettings& settings)
-{
+std::vector<InterestPoint> FindInterestPoints(const IntegralImage& image, const HessianSettings& settings) {
     std::vector<InterestPoint> points;
     std::vector<float> responses;
     for (int octave = 0; octave < settings.octaves; ++octave) {
         OctaveDetector detector(image, settings, octave, responses);
-        if (!detector.HasInterior())
-            break;
+        if (!detector.HasInterior()) break;
         detector.ComputeResponses();
         detector.FindMaxima(points);
     }
     return points;
 }
 
-} // namespace surf
+}  // namespace surf

@@ -11,8 +11,7 @@
 // measured from the x axis towards the y axis of the image; `response` = the
 // Hessian determinant; `class_id` = the sign of the Laplacian (+1 for a dark
 // blob on a brighter surround, -1 for a bright one); `octave`.
-class Surf : public cv::Feature2D
-{
+class Surf : public cv::Feature2D {
 public:
     static cv::Ptr<Surf> create(double hessianThreshold = 100, int nOctaves = 4, int nOctaveLayers = 3,
                                 bool extended = false, bool upright = false);

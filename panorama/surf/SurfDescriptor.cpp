@@ -1,4 +1,4 @@
-#include "panorama/SurfDescriptor.h"
+#include "panorama/surf/SurfDescriptor.h"
 
 #include <algorithm>
 #include <array>
@@ -10,8 +10,7 @@ namespace {
 
 constexpr float pi = 3.14159265358979f;
 
-struct Haar
-{
+struct Haar {
     float dx;
     float dy;
 };
@@ -19,8 +18,7 @@ struct Haar
 // Haar wavelet responses of the square of even side 2 * half whose centre is
 // the corner at the top left of pixel (x, y): right half minus left half and
 // bottom half minus top half. The square must lie inside the image.
-inline Haar HaarInside(const IntegralImage& image, int x, int y, int half)
-{
+inline Haar HaarInside(const IntegralImage& image, int x, int y, int half) {
     const int x0 = x - half, x1 = x + half;
     const uint32_t* top = image.Row(y - half);
     const uint32_t* mid = image.Row(y);
@@ -35,18 +33,15 @@ inline Haar HaarInside(const IntegralImage& image, int x, int y, int half)
 
 // The same where the square may leave the image: each half is averaged over
 // its pixels inside, so the border itself reads as no gradient.
-Haar HaarNearBorder(const IntegralImage& image, int x, int y, int half)
-{
+Haar HaarNearBorder(const IntegralImage& image, int x, int y, int half) {
     const int x0 = x - half, y0 = y - half, x1 = x + half, y1 = y + half;
-    if (x0 >= 0 && y0 >= 0 && x1 <= image.Width() && y1 <= image.Height())
-        return HaarInside(image, x, y, half);
+    if (x0 >= 0 && y0 >= 0 && x1 <= image.Width() && y1 <= image.Height()) return HaarInside(image, x, y, half);
     const float fullHalf = 2.0f * static_cast<float>(half) * static_cast<float>(half);
     auto difference = [&](int ax0, int ay0, int ax1, int ay1, int bx0, int by0, int bx1, int by1) {
         int areaA = 0, areaB = 0;
         const int32_t a = image.ClippedBoxSum(ax0, ay0, ax1, ay1, areaA);
         const int32_t b = image.ClippedBoxSum(bx0, by0, bx1, by1, areaB);
-        if (areaA == 0 || areaB == 0)
-            return 0.0f;
+        if (areaA == 0 || areaB == 0) return 0.0f;
         return fullHalf * (static_cast<float>(b) / areaB - static_cast<float>(a) / areaA);
     };
     return {difference(x0, y0, x, y1, x, y0, x1, y1), difference(x0, y0, x1, y, x0, y, x1, y1)};
@@ -56,13 +51,11 @@ Haar HaarNearBorder(const IntegralImage& image, int x, int y, int half)
 // centres at integers. Box sums are piecewise bilinear in the box position
 // when the side stays fixed, so interpolating the four nearest whole-pixel
 // responses gives the exact response of the shifted boxes.
-Haar HaarBetween(const IntegralImage& image, float x, float y, int side)
-{
+Haar HaarBetween(const IntegralImage& image, float x, float y, int side) {
     const int half = side / 2;
     const float cx = x + 0.5f, cy = y + 0.5f;
     // Wholly outside (or not a number): nothing to measure.
-    if (!(cx > -half && cy > -half && cx < image.Width() + half && cy < image.Height() + half))
-        return {0.0f, 0.0f};
+    if (!(cx > -half && cy > -half && cx < image.Width() + half && cy < image.Height() + half)) return {0.0f, 0.0f};
     const float fx = std::floor(cx), fy = std::floor(cy);
     const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
     const float ax = cx - fx, ay = cy - fy;
@@ -83,32 +76,27 @@ Haar HaarBetween(const IntegralImage& image, float x, float y, int side)
             w00 * h00.dy + w10 * h10.dy + w01 * h01.dy + w11 * h11.dy};
 }
 
-int HaarSide(float scale, float sidePerScale)
-{
+int HaarSide(float scale, float sidePerScale) {
     return std::max(2, 2 * static_cast<int>(std::lround(sidePerScale * scale / 2)));
 }
 
 // Offsets (in units of the scale) of the samples in the disc of radius 6,
 // with their Gaussian weights (sigma = 2).
-struct DiscSample
-{
+struct DiscSample {
     int i, j;
     float weight;
 };
 
-constexpr int CountDiscSamples()
-{
+constexpr int CountDiscSamples() {
     int count = 0;
     for (int j = -6; j <= 6; ++j)
-        for (int i = -6; i <= 6; ++i)
-            count += (i * i + j * j < 36) ? 1 : 0;
+        for (int i = -6; i <= 6; ++i) count += (i * i + j * j < 36) ? 1 : 0;
     return count;
 }
 
 constexpr int discSamples = CountDiscSamples();
 
-const std::array<DiscSample, discSamples>& OrientationDisc()
-{
+const std::array<DiscSample, discSamples>& OrientationDisc() {
     static const std::array<DiscSample, discSamples> disc = [] {
         std::array<DiscSample, discSamples> samples{};
         int k = 0;
@@ -121,12 +109,11 @@ const std::array<DiscSample, discSamples>& OrientationDisc()
     return disc;
 }
 
-constexpr int windowSamples = 20; // 4 sub-regions of 5 samples per side
+constexpr int windowSamples = 20;  // 4 sub-regions of 5 samples per side
 
 // Gaussian weight (sigma = 3.3 scales) of descriptor sample (i, j).
-const std::array<float, windowSamples * windowSamples>& DescriptorWeights()
-{
-    static const std::array<float, windowSamples * windowSamples> weights = [] {
+const std::array<float, windowSamples * windowSamples>& DescriptorWeights() {
+    static const std::array<float, windowSamples* windowSamples> weights = [] {
         std::array<float, windowSamples * windowSamples> w{};
         constexpr float sigma = 3.3f;
         for (int j = 0; j < windowSamples; ++j)
@@ -139,13 +126,11 @@ const std::array<float, windowSamples * windowSamples>& DescriptorWeights()
     return weights;
 }
 
-} // namespace
+}  // namespace
 
-float DominantOrientation(const IntegralImage& image, float x, float y, float scale)
-{
+float DominantOrientation(const IntegralImage& image, float x, float y, float scale) {
     const std::array<DiscSample, discSamples>& disc = OrientationDisc();
-    struct Vote
-    {
+    struct Vote {
         float angle, dx, dy;
     };
     std::array<Vote, discSamples> votes;
@@ -153,12 +138,10 @@ float DominantOrientation(const IntegralImage& image, float x, float y, float sc
     const int side = HaarSide(scale, 4.0f);
     for (const DiscSample& s : disc) {
         const Haar h = HaarBetween(image, x + s.i * scale, y + s.j * scale, side);
-        if (h.dx == 0.0f && h.dy == 0.0f)
-            continue;
+        if (h.dx == 0.0f && h.dy == 0.0f) continue;
         votes[count++] = {std::atan2(h.dy, h.dx), s.weight * h.dx, s.weight * h.dy};
     }
-    if (count == 0)
-        return 0.0f;
+    if (count == 0) return 0.0f;
     std::sort(votes.begin(), votes.begin() + count, [](const Vote& a, const Vote& b) { return a.angle < b.angle; });
 
     // A window of pi/3 opens at each vote in turn and slides round the
@@ -167,7 +150,7 @@ float DominantOrientation(const IntegralImage& image, float x, float y, float sc
     constexpr float window = pi / 3;
     auto angleOf = [&](size_t k) { return votes[k % count].angle + (k >= count ? 2 * pi : 0.0f); };
     float sumX = 0, sumY = 0, bestX = 0, bestY = 0, bestLength = -1;
-    size_t end = 0; // one past the last vote in the window
+    size_t end = 0;  // one past the last vote in the window
     for (size_t start = 0; start < count; ++start) {
         while (end < start + count && angleOf(end) < votes[start].angle + window) {
             sumX += votes[end % count].dx;
@@ -187,9 +170,8 @@ float DominantOrientation(const IntegralImage& image, float x, float y, float sc
 }
 
 void Describe(const IntegralImage& image, float x, float y, float scale, float orientation, bool extended,
-              float* descriptor)
-{
-    const std::array<float, windowSamples * windowSamples>& weights = DescriptorWeights();
+              float* descriptor) {
+    const std::array<float, windowSamples* windowSamples>& weights = DescriptorWeights();
     const float c = std::cos(orientation), s = std::sin(orientation);
     const int side = HaarSide(scale, 2.0f);
     const int valuesPerRegion = extended ? 8 : 4;
@@ -221,13 +203,11 @@ void Describe(const IntegralImage& image, float x, float y, float scale, float o
     }
     const int length = 16 * valuesPerRegion;
     double norm = 0;
-    for (int k = 0; k < length; ++k)
-        norm += static_cast<double>(descriptor[k]) * descriptor[k];
+    for (int k = 0; k < length; ++k) norm += static_cast<double>(descriptor[k]) * descriptor[k];
     if (norm > 0) {
         const float inverse = static_cast<float>(1.0 / std::sqrt(norm));
-        for (int k = 0; k < length; ++k)
-            descriptor[k] *= inverse;
+        for (int k = 0; k < length; ++k) descriptor[k] *= inverse;
     }
 }
 
-} // namespace surf
+}  // namespace surf

@@ -1,15 +1,15 @@
-#include "panorama/SurfIntegralImage.h"
-
-#include <opencv2/core/utility.hpp>
+#include "panorama/surf/SurfIntegralImage.h"
 
 #include <algorithm>
+#include <opencv2/core/utility.hpp>
 
 namespace surf {
 
 IntegralImage::IntegralImage(const cv::Mat& gray)
-    : width(gray.cols), height(gray.rows), stride(static_cast<size_t>(gray.cols) + 1),
-      sums(stride * (static_cast<size_t>(gray.rows) + 1), 0u)
-{
+    : width(gray.cols),
+      height(gray.rows),
+      stride(static_cast<size_t>(gray.cols) + 1),
+      sums(stride * (static_cast<size_t>(gray.rows) + 1), 0u) {
     CV_Assert(gray.type() == CV_8UC1);
     // Prefix sums along each row, then down each column; both passes split
     // into independent stripes.
@@ -33,15 +33,13 @@ IntegralImage::IntegralImage(const cv::Mat& gray)
             for (int y = 1; y <= height; ++y) {
                 const uint32_t* above = sums.data() + (static_cast<size_t>(y) - 1) * stride;
                 uint32_t* row = sums.data() + static_cast<size_t>(y) * stride;
-                for (size_t x = begin; x < end; ++x)
-                    row[x] += above[x];
+                for (size_t x = begin; x < end; ++x) row[x] += above[x];
             }
         }
     });
 }
 
-int32_t IntegralImage::ClippedBoxSum(int x0, int y0, int x1, int y1, int& area) const
-{
+int32_t IntegralImage::ClippedBoxSum(int x0, int y0, int x1, int y1, int& area) const {
     x0 = std::clamp(x0, 0, width);
     x1 = std::clamp(x1, 0, width);
     y0 = std::clamp(y0, 0, height);
@@ -54,4 +52,4 @@ int32_t IntegralImage::ClippedBoxSum(int x0, int y0, int x1, int y1, int& area) 
     return BoxSum(x0, y0, x1, y1);
 }
 
-} // namespace surf
+}  // namespace surf

@@ -1,74 +1,67 @@
-#include "panorama/Surf.h"
-
-#include "panorama/SurfDescriptor.h"
-#include "panorama/SurfHessian.h"
-#include "panorama/SurfIntegralImage.h"
-
-#include <opencv2/core/utility.hpp>
-#include <opencv2/imgproc.hpp>
+#include "panorama/surf/Surf.h"
 
 #include <algorithm>
 #include <cmath>
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "panorama/surf/SurfDescriptor.h"
+#include "panorama/surf/SurfHessian.h"
+#include "panorama/surf/SurfIntegralImage.h"
 
 namespace {
 
 constexpr float pi = 3.14159265358979f;
 
-cv::Mat ToGray(const cv::Mat& image)
-{
-    if (image.depth() != CV_8U)
-        CV_Error(cv::Error::StsUnsupportedFormat, "Surf: the image must have 8-bit pixels");
+cv::Mat ToGray(const cv::Mat& image) {
+    if (image.depth() != CV_8U) CV_Error(cv::Error::StsUnsupportedFormat, "Surf: the image must have 8-bit pixels");
     switch (image.channels()) {
-    case 1:
-        return image;
-    case 3: {
-        cv::Mat gray;
-        cv::cvtColor(image, gray, cv::COLOR_BGR2GRAY);
-        return gray;
-    }
-    case 4: {
-        cv::Mat gray;
-        cv::cvtColor(image, gray, cv::COLOR_BGRA2GRAY);
-        return gray;
-    }
-    default:
-        CV_Error(cv::Error::StsUnsupportedFormat, "Surf: the image must have 1, 3 or 4 channels");
+        case 1:
+            return image;
+        case 3: {
+            cv::Mat gray;
+            cv::cvtColor(image, gray, cv::COLOR_BGR2GRAY);
+            return gray;
+        }
+        case 4: {
+            cv::Mat gray;
+            cv::cvtColor(image, gray, cv::COLOR_BGRA2GRAY);
+            return gray;
+        }
+        default:
+            CV_Error(cv::Error::StsUnsupportedFormat, "Surf: the image must have 1, 3 or 4 channels");
     }
 }
 
-float AngleInDegrees(float radians)
-{
+float AngleInDegrees(float radians) {
     float degrees = radians * (180.0f / pi);
-    if (degrees < 0)
-        degrees += 360.0f;
+    if (degrees < 0) degrees += 360.0f;
     return degrees >= 360.0f ? 0.0f : degrees;
 }
 
-} // namespace
+}  // namespace
 
-cv::Ptr<Surf> Surf::create(double hessianThreshold, int nOctaves, int nOctaveLayers, bool extended, bool upright)
-{
+cv::Ptr<Surf> Surf::create(double hessianThreshold, int nOctaves, int nOctaveLayers, bool extended, bool upright) {
     return cv::makePtr<Surf>(hessianThreshold, nOctaves, nOctaveLayers, extended, upright);
 }
 
 Surf::Surf(double hessianThreshold, int nOctaves, int nOctaveLayers, bool extended, bool upright)
-    : hessianThreshold(hessianThreshold), octaves(nOctaves), octaveLayers(nOctaveLayers), extended(extended),
-      upright(upright)
-{
+    : hessianThreshold(hessianThreshold),
+      octaves(nOctaves),
+      octaveLayers(nOctaveLayers),
+      extended(extended),
+      upright(upright) {
     if (nOctaves < 1 || nOctaveLayers < 1)
         CV_Error(cv::Error::StsBadArg, "Surf: needs at least one octave and one layer per octave");
 }
 
 void Surf::detectAndCompute(cv::InputArray image, cv::InputArray mask, std::vector<cv::KeyPoint>& keypoints,
-                            cv::OutputArray descriptors, bool useProvidedKeypoints)
-{
+                            cv::OutputArray descriptors, bool useProvidedKeypoints) {
     const cv::Mat source = image.getMat();
-    if (!useProvidedKeypoints)
-        keypoints.clear();
+    if (!useProvidedKeypoints) keypoints.clear();
     if (source.empty()) {
         keypoints.clear();
-        if (descriptors.needed())
-            descriptors.release();
+        if (descriptors.needed()) descriptors.release();
         return;
     }
     const cv::Mat gray = ToGray(source);
@@ -83,8 +76,7 @@ void Surf::detectAndCompute(cv::InputArray image, cv::InputArray mask, std::vect
         const cv::Rect2f inside(0, 0, static_cast<float>(gray.cols), static_cast<float>(gray.rows));
         keypoints.erase(std::remove_if(keypoints.begin(), keypoints.end(),
                                        [&](const cv::KeyPoint& kp) {
-                                           return !(std::isfinite(kp.size) && kp.size > 0 &&
-                                                    inside.contains(kp.pt));
+                                           return !(std::isfinite(kp.size) && kp.size > 0 && inside.contains(kp.pt));
                                        }),
                         keypoints.end());
     } else {
@@ -95,8 +87,7 @@ void Surf::detectAndCompute(cv::InputArray image, cv::InputArray mask, std::vect
             if (!maskMat.empty()) {
                 const int mx = std::clamp(static_cast<int>(std::lround(p.x)), 0, gray.cols - 1);
                 const int my = std::clamp(static_cast<int>(std::lround(p.y)), 0, gray.rows - 1);
-                if (maskMat.at<uint8_t>(my, mx) == 0)
-                    continue;
+                if (maskMat.at<uint8_t>(my, mx) == 0) continue;
             }
             keypoints.emplace_back(p.x, p.y, p.filterSize, 0.0f, p.response, p.octave, p.laplacian);
         }
@@ -108,8 +99,7 @@ void Surf::detectAndCompute(cv::InputArray image, cv::InputArray mask, std::vect
         descriptors.create(static_cast<int>(keypoints.size()), descriptorSize(), CV_32F);
         rows = descriptors.getMat();
     }
-    if (upright && !wantDescriptors)
-        return;
+    if (upright && !wantDescriptors) return;
     const float largestScale = static_cast<float>(std::max(gray.cols, gray.rows));
     cv::parallel_for_(cv::Range(0, static_cast<int>(keypoints.size())), [&](const cv::Range& range) {
         for (int k = range.start; k < range.end; ++k) {
