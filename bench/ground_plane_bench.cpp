@@ -10,6 +10,7 @@
 
 #include "bench/MedianTime.h"
 #include "lidar/GroundPlaneFit.h"
+#include "lidar/LidarFrameFormat.h"
 #include "tests/support/ReferenceGroundSearch.h"
 #include "tools/feed/SyntheticScene.h"
 
@@ -26,7 +27,7 @@ int main() {
     const std::vector<float> records = scene::SyntheticLidarFrame();
     std::vector<glm::vec3> points, candidates;
     for (size_t i = 0; i < records.size(); i += 4) {
-        const glm::vec3 p(records[i], records[i + 2], -records[i + 1]);
+        const glm::vec3 p = ViewerPosition(records[i], records[i + 1], records[i + 2]);
         if (p.x == 0.0f && p.y == 0.0f && p.z == 0.0f) continue;
         points.push_back(p);
         if (p.y <= -1.0f) candidates.push_back(p);

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "shm/PayloadSizes.h"
+#include "panorama/CameraImageFormat.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ void ArgsParser::ProcessDocument() {
         throw std::out_of_range("camera width and height must be positive, got " + std::to_string(imageWidth) + " x " +
                                 std::to_string(imageHeight));
     }
-    const int64_t rowLength = (static_cast<int64_t>(imageWidth) * 3 + 3) / 4 * 4;
+    const int64_t rowLength = CameraRowBytes(imageWidth);
     if (static_cast<int64_t>(kCameraHeaderBytes) + rowLength * imageHeight > static_cast<int64_t>(kCameraBufferBytes)) {
         throw std::out_of_range("camera image " + std::to_string(imageWidth) + " x " + std::to_string(imageHeight) +
                                 " does not fit a camera buffer of " + std::to_string(kCameraBufferBytes) + " bytes");

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "gfx/VertexArraySetup.h"
-#include "shm/PayloadSizes.h"
+#include "panorama/CameraImageFormat.h"
 
 namespace {
 
@@ -46,8 +46,7 @@ LiDARPointCloud::~LiDARPointCloud() {
 bool LiDARPointCloud::Init(DeviceConfig lidar, std::vector<std::array<float, 9>> rotations,
                            std::vector<std::array<float, 3>> translations,
                            std::vector<std::array<float, 9>> intrinsics) {
-    const uint64_t frameBytes = static_cast<uint64_t>(pointCount) * valuesPerPoint * sizeof(float);
-    lidarMemory = std::make_unique<SHMManager>(lidar.flagName, lidar.bufferPairs, frameBytes);
+    lidarMemory = std::make_unique<SHMManager>(lidar.flagName, lidar.bufferPairs, kLidarFrameBytes);
     if (lidar.bufferPairs.empty())
         std::cerr << "[LiDAR] No buffer pair configured: no point cloud frame can arrive." << std::endl;
 
@@ -123,7 +122,7 @@ void LiDARPointCloud::Update(glm::mat4 newViewProjection) {
         lidarMemory->ReadBuffer(frame.data(), 0);
         for (size_t i = 0; i < positions.size(); ++i) {
             const float* record = &frame[i * valuesPerPoint];
-            positions[i] = glm::vec3(record[0], record[2], -record[1]);
+            positions[i] = ViewerPosition(record[0], record[1], record[2]);
             intensities[i] = record[3];
         }
         UploadFrame();

@@ -14,7 +14,7 @@
 #include "gfx/ShaderProgram.h"
 #include "lidar/GroundPlane.h"
 #include "lidar/GroundPlaneFit.h"
-#include "shm/PayloadSizes.h"
+#include "lidar/LidarFrameFormat.h"
 #include "shm/SHMManager.h"
 
 // One camera's R, t and K in the form the texture colouring uploads them:

@@ -1,5 +1,5 @@
 #pragma once
-#include "shm/PayloadSizes.h"
+#include <cstdint>
 
 // The payload of each metadata buffer: five little-endian floats, no header.
 // Only latitude and longitude are read; the other three count only in the
@@ -11,6 +11,7 @@ struct VehicleMetadata {
     float unused1 = 0.0f;
     float unused2 = 0.0f;
 };
+constexpr uint64_t kVehicleMetadataBytes = 20;
 static_assert(sizeof(VehicleMetadata) == kVehicleMetadataBytes, "the metadata record is what producers write");
 
 // False for a record of five zeros (+0 or -0), which carries no position. NaN is not zero.

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "shm/PayloadSizes.h"
+#include "shm/FlagFormat.h"
 #include "shm/SharedMemory.h"
 
 // Reader side of one device group: a 4-byte flag naming which buffer of every

@@ -7,6 +7,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "lidar/LidarFrameFormat.h"
+#include "panorama/CameraImageFormat.h"
+#include "roadmap/VehicleMetadata.h"
 #include "shm/SHMManager.h"
 #include "support/Process.h"
 #include "support/ShmObjects.h"
@@ -176,11 +179,13 @@ TEST(Positions, ReadsPairsAndNamesTheBadLine) {
 }
 
 TEST(Positions, RecordHoldsLatitudeAndLongitudeAndIsNeverAllZero) {
-    const auto record = VehicleMetadataRecord({0.0, 0.0}, 1);
-    const std::vector<uint8_t> bytes(record.begin(), record.end());
+    const VehicleMetadata record = VehicleMetadataRecord({0.0, 0.0}, 1);
+    std::vector<uint8_t> bytes(sizeof record);
+    std::memcpy(bytes.data(), &record, sizeof record);
     EXPECT_EQ(FloatAt(bytes, 0), 1.0f);
-    const auto placed = VehicleMetadataRecord({47.25, -9.5}, 3);
-    const std::vector<uint8_t> fields(placed.begin(), placed.end());
+    const VehicleMetadata placed = VehicleMetadataRecord({47.25, -9.5}, 3);
+    std::vector<uint8_t> fields(sizeof placed);
+    std::memcpy(fields.data(), &placed, sizeof placed);
     EXPECT_EQ(FloatAt(fields, 4), 47.25f);
     EXPECT_EQ(FloatAt(fields, 8), -9.5f);
     EXPECT_EQ(FloatAt(fields, 12), 0.0f);

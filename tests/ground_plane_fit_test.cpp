@@ -10,6 +10,7 @@
 #include <string>
 
 #include "lidar/GroundPlaneFit.h"
+#include "lidar/LidarFrameFormat.h"
 #include "support/ReferenceGroundSearch.h"
 #include "tools/feed/SyntheticScene.h"
 
@@ -41,7 +42,7 @@ std::vector<glm::vec3> Grid(float y, float x0 = 0.0f, float z0 = 0.0f) {
 std::vector<glm::vec3> ViewerPositions(const std::vector<float>& records) {
     std::vector<glm::vec3> positions;
     for (size_t i = 0; i + 3 < records.size(); i += 4)
-        positions.emplace_back(records[i], records[i + 2], -records[i + 1]);
+        positions.push_back(ViewerPosition(records[i], records[i + 1], records[i + 2]));
     return positions;
 }
 
@@ -107,8 +108,8 @@ TEST(GroundPlaneFit, RealScanLoweredToSensorHeightGivesItsGroundNormal) {
 
     // One frame's worth, evenly through the scan, lowered so the ground is 1.73 m down.
     std::vector<glm::vec3> positions;
-    for (size_t i = 0; i < 14976; ++i) {
-        const glm::vec3& p = scan[i * scan.size() / 14976];
+    for (size_t i = 0; i < kLidarPointCount; ++i) {
+        const glm::vec3& p = scan[i * scan.size() / kLidarPointCount];
         positions.emplace_back(p.x, p.z - 1.70f, -p.y);
     }
     GroundPlane plane;
@@ -148,8 +149,9 @@ TEST(GroundPlaneFit, EmptySlotsAreNotPoints) {
         std::string printed;
     };
     const std::vector<Case> cases = {
-        {"no frame yet", std::vector<glm::vec3>(14976, glm::vec3(0.0f)), "GROUND PLANE:\nNO POINTS TO FIT PLANE!\n"},
-        {"all-zero payload", std::vector<glm::vec3>(14976, glm::vec3(0.0f, 0.0f, -0.0f)),
+        {"no frame yet", std::vector<glm::vec3>(kLidarPointCount, glm::vec3(0.0f)),
+         "GROUND PLANE:\nNO POINTS TO FIT PLANE!\n"},
+        {"all-zero payload", std::vector<glm::vec3>(kLidarPointCount, glm::vec3(0.0f, 0.0f, -0.0f)),
          "GROUND PLANE:\nNO POINTS TO FIT PLANE!\n"},
         {"a NaN is not an empty slot",
          {glm::vec3(0.0f), glm::vec3(nan, 0.0f, 0.0f)},

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "lidar/LiDARPointCloud.h"
+#include "lidar/LidarFrameFormat.h"
 #include "support/GlContext.h"
 #include "support/ShmObjects.h"
 #include "tools/feed/ProducerGroup.h"
@@ -19,8 +20,8 @@
 
 namespace {
 
-constexpr int kPoints = 14976;
-constexpr uint64_t kFrameBytes = kPoints * 16;
+constexpr int kPoints = static_cast<int>(kLidarPointCount);
+constexpr uint64_t kFrameBytes = kLidarFrameBytes;
 
 // Counts the GL calls that upload uniforms, define buffer stores and look up
 // uniform locations, by wrapping GLEW's entry points while it lives.

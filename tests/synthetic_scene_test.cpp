@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lidar/LidarFrameFormat.h"
 #include "tools/feed/FeedOptions.h"
 #include "tools/feed/SyntheticScene.h"
 
@@ -18,7 +19,7 @@ bool Parse(std::vector<const char*> args, FeedOptions& options, std::string& err
 
 TEST(SyntheticScene, AFullFrameOfRoadAndObstacles) {
     const std::vector<float> records = scene::SyntheticLidarFrame();
-    ASSERT_EQ(records.size(), 14976u * 4);
+    ASSERT_EQ(records.size(), kLidarPointCount * kLidarValuesPerPoint);
     int empty = 0, road = 0, above = 0;
     float roadIntensity = 0, aboveIntensity = 0;
     for (size_t i = 0; i < records.size(); i += 4) {

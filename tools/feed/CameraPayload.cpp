@@ -21,7 +21,7 @@ void Put32(uint8_t* at, uint32_t value) {
 
 std::vector<uint8_t> EncodeCameraPayload(const cv::Mat& bgr) {
     CV_Assert(bgr.type() == CV_8UC3);
-    const size_t rowBytes = (static_cast<size_t>(bgr.cols) * 3 + 3) / 4 * 4;
+    const size_t rowBytes = static_cast<size_t>(CameraRowBytes(bgr.cols));
     const size_t pixelBytes = rowBytes * static_cast<size_t>(bgr.rows);
     std::vector<uint8_t> payload(kCameraHeaderBytes + pixelBytes, 0);
     uint8_t* header = payload.data();

@@ -3,7 +3,7 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
-#include "shm/PayloadSizes.h"
+#include "panorama/CameraImageFormat.h"
 
 // An 8-bit BGR image as the viewer takes it: an uncompressed 24-bit BMP header, then the
 // rows bottom-up, each padded to a multiple of 4 bytes. The result is a valid .bmp file.

@@ -21,7 +21,7 @@ std::vector<float> LoadKittiPoints(const std::string& path) {
 }
 
 void FillLidarFrame(const std::vector<float>& records, uint8_t* frame) {
-    constexpr size_t recordBytes = 4 * sizeof(float);
+    constexpr size_t recordBytes = sizeof(LidarRecord);
     const size_t count = records.size() / 4;
     const uint8_t* source = reinterpret_cast<const uint8_t*>(records.data());
     if (count <= kLidarPointCount) {

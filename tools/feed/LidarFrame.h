@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shm/PayloadSizes.h"
+#include "lidar/LidarFrameFormat.h"
 
 // The records of a KITTI-layout .bin file: float32 x, y, z, reflectance per point.
 // Throws std::runtime_error naming the file when it cannot be read or is not whole records.

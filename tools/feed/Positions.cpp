@@ -1,7 +1,6 @@
 #include "tools/feed/Positions.h"
 
 #include <cmath>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -29,10 +28,10 @@ std::vector<Position> LoadPositions(const std::string& path) {
     return positions;
 }
 
-std::array<uint8_t, kVehicleMetadataBytes> VehicleMetadataRecord(const Position& position, uint32_t sample) {
-    const float fields[5] = {static_cast<float>(sample), static_cast<float>(position.latitude),
-                             static_cast<float>(position.longitude), 0.0f, 0.0f};
-    std::array<uint8_t, kVehicleMetadataBytes> record{};
-    std::memcpy(record.data(), fields, sizeof fields);
+VehicleMetadata VehicleMetadataRecord(const Position& position, uint32_t sample) {
+    VehicleMetadata record;
+    record.unused0 = static_cast<float>(sample);
+    record.latitude = static_cast<float>(position.latitude);
+    record.longitude = static_cast<float>(position.longitude);
     return record;
 }

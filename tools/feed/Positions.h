@@ -1,11 +1,9 @@
 #pragma once
-#include <array>
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "shm/PayloadSizes.h"
+#include "roadmap/VehicleMetadata.h"
 
 struct Position {
     double latitude;
@@ -18,4 +16,4 @@ std::vector<Position> LoadPositions(const std::string& path);
 
 // The record for one sample. The first float carries the sample's number (from 1), so
 // that a position at 0, 0 is not taken for an empty record.
-std::array<uint8_t, kVehicleMetadataBytes> VehicleMetadataRecord(const Position& position, uint32_t sample);
+VehicleMetadata VehicleMetadataRecord(const Position& position, uint32_t sample);

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "shm/PayloadSizes.h"
+#include "shm/FlagFormat.h"
 
 ProducerGroup::ProducerGroup(const DeviceConfig& device, uint64_t bufferSize) : bufferSize(bufferSize) {
     ready = Map(device.flagName, kFlagBytes, flag);
