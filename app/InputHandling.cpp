@@ -2,6 +2,7 @@
 #include <imgui.h>
 
 #include "app/ViewerApp.h"
+#include "config/Variant.h"
 
 void ViewerApp::Resize(int width, int height) {
     SetWindowProjection(camera, width, height);
@@ -55,13 +56,11 @@ void ViewerApp::OnKeyDown(const SDL_KeyboardEvent& key) {
     if (code == SDLK_c) ResetView();
     if (code == SDLK_m) {
         showMap = !showMap;
-#ifndef TESSMAR
-        ToggleBackground();
-#endif
+        if constexpr (variant::kBackgroundToggle) ToggleBackground();
     }
-#ifndef TESSMAR
-    if (code == SDLK_SPACE) ToggleBackground();
-#endif
+    if constexpr (variant::kBackgroundToggle) {
+        if (code == SDLK_SPACE) ToggleBackground();
+    }
 }
 
 void ViewerApp::OnKeyUp(const SDL_KeyboardEvent& key) {
@@ -74,9 +73,7 @@ void ViewerApp::OnKeyUp(const SDL_KeyboardEvent& key) {
     }
 }
 
-#ifndef TESSMAR
 void ViewerApp::ToggleBackground() {
     clearColorChanged = true;
     clearColor = clearColor == backgroundDark ? backgroundLight : backgroundDark;
 }
-#endif

@@ -6,6 +6,8 @@
 #include <exception>
 #include <iostream>
 
+#include "config/Variant.h"
+
 namespace {
 
 const glm::vec3 kStartEye{0.0f, 15.0f, 50.0f};
@@ -42,13 +44,13 @@ ViewerApp::~ViewerApp() {
 }
 
 bool ViewerApp::Init() {
-#ifdef TESSMAR
-    clearColor = glm::vec4(1.0f, 1.0f, 1.0f, 1.0f);
-    glClearColor(clearColor.r, clearColor.g, clearColor.b, clearColor.a);
-#else
-    clearColor = backgroundDark;
-    clearColorChanged = true;
-#endif
+    if constexpr (variant::kBackgroundToggle) {
+        clearColor = backgroundDark;
+        clearColorChanged = true;
+    } else {
+        clearColor = backgroundLight;
+        glClearColor(clearColor.r, clearColor.g, clearColor.b, clearColor.a);
+    }
     pointCloud = std::make_unique<LiDARPointCloud>(config->cameraCount, config->imageWidth, config->imageHeight);
     const bool lidarResult =
         pointCloud->Init(config->lidar, config->rotations, config->translations, config->intrinsics);
@@ -74,11 +76,9 @@ void ViewerApp::ReleaseParts() {
 }
 
 void ViewerApp::ApplyClearColor() {
-#ifndef TESSMAR
     if (!clearColorChanged) return;
     glClearColor(clearColor.r, clearColor.g, clearColor.b, clearColor.a);
     clearColorChanged = false;
-#endif
 }
 
 void ViewerApp::Update(float deltaSeconds) {
@@ -90,8 +90,7 @@ void ViewerApp::Update(float deltaSeconds) {
 #ifdef TESSMAR
     roadMap->Update(viewProjection);
 #else
-    const GroundPlane groundPlane = pointCloud->Ground();
-    roadMap->Update(viewProjection, groundPlane);
+    roadMap->Update(viewProjection, pointCloud->Ground());
 #endif
 }
 

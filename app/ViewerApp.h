@@ -48,16 +48,12 @@ public:
 private:
     // Back to the start view: eye (0, 15, 50) looking at the origin.
     void ResetView();
-#ifndef TESSMAR
     void ToggleBackground();
 
     glm::vec4 backgroundDark{0.0f, 0.0f, 0.0f, 1.0f};
     glm::vec4 backgroundLight{1.0f, 1.0f, 1.0f, 1.0f};
-#endif
     glm::vec4 clearColor{0.0f, 0.0f, 0.0f, 0.0f};
-#ifndef TESSMAR
     bool clearColorChanged = false;
-#endif
     FlyCamera camera;
     std::unique_ptr<LiDARPointCloud> pointCloud;
     int32_t windowWidth = 640;

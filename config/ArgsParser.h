@@ -30,7 +30,9 @@ public:
     DeviceConfig lidar;
     DeviceConfig camera;
 #ifndef TESSMAR
+    // tessmar reads no map section: its extract and metadata names are fixed.
     DeviceConfig map;
+    std::string mapPath;
 #endif
     std::vector<std::array<float, 9>> rotations;     // R, row by row
     std::vector<std::array<float, 3>> translations;  // t
@@ -38,9 +40,6 @@ public:
     int32_t imageWidth = 0;
     int32_t imageHeight = 0;
     int32_t cameraCount = 0;
-#ifndef TESSMAR
-    std::string mapPath;
-#endif
 
 private:
     bool OpenDocument(const std::string& path);

@@ -5,14 +5,12 @@
 #include <iostream>
 #include <opencv2/core.hpp>
 
+#include "config/Variant.h"
+
 namespace {
 
 constexpr int kIterations = 1000;
-#ifdef TESSMAR
-constexpr float kMinSpacing = 10.0f;
-#else
-constexpr float kMinSpacing = 1.0f;
-#endif
+constexpr float kMinSpacing = variant::kMinSampleSpacing;
 constexpr float kCandidateMaxHeight = -1.0f;
 // Counting runs in blocks so that a sample which can no longer win stops early.
 constexpr size_t kCountBlock = 1024;
@@ -185,10 +183,8 @@ GroundPlane FitPlanePca(const std::vector<glm::vec3>& points) {
     GroundPlane plane;
     plane.normal = smallest / glm::length(smallest);
     plane.point = centroid;
-#ifndef TESSMAR
     const glm::vec3& n = plane.normal;
-    plane.coefficients = glm::vec4(n, -(n.y * centroid.y + n.x * centroid.x + n.z * centroid.z));
-#endif
+    SetImplicitCoefficients(plane, glm::vec4(n, -(n.y * centroid.y + n.x * centroid.x + n.z * centroid.z)));
     return plane;
 }
 
@@ -211,14 +207,14 @@ void RunGroundPlaneFit(PlaneFitter& fitter, const std::vector<glm::vec3>& positi
     const glm::vec3& g = plane->point;
     std::cout << "NORMAL: [" << n.x << ", " << n.y << ", " << n.z << "]\n";
     std::cout << "POINT: [" << g.x << ", " << g.y << ", " << g.z << "]\n";
-#ifndef TESSMAR
-    const glm::vec4& c = plane->coefficients;
-    std::cout << "IMPLICIT COEFFS:\n"
-              << "A= " << c.x << "\n"
-              << "B= " << c.y << "\n"
-              << "C= " << c.z << "\n"
-              << "D= " << c.w << "\n";
-#endif
+    if constexpr (variant::kImplicitCoefficients) {
+        const glm::vec4 c = ImplicitCoefficients(*plane);
+        std::cout << "IMPLICIT COEFFS:\n"
+                  << "A= " << c.x << "\n"
+                  << "B= " << c.y << "\n"
+                  << "C= " << c.z << "\n"
+                  << "D= " << c.w << "\n";
+    }
     // Whole at once also when standard output is a pipe or a file.
     std::cout << std::flush;
 }

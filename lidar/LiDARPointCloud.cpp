@@ -52,11 +52,7 @@ bool LiDARPointCloud::Init(DeviceConfig lidar, std::vector<std::array<float, 9>>
 
     planeFitter = std::make_unique<PlaneFitter>();
     planeRequested = true;
-#ifdef TESSMAR
-    maxDistance = 0.4f;
-#else
-    maxDistance = 0.2f;
-#endif
+    maxDistance = variant::kMaxDistance;
 
     positions.assign(static_cast<size_t>(pointCount), glm::vec3(0.0f));
     intensities.assign(static_cast<size_t>(pointCount), 0.0f);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/DeviceConfig.h"
+#include "config/Variant.h"
 #include "gfx/GlHolders.h"
 #include "gfx/ShaderProgram.h"
 #include "lidar/GroundPlane.h"
@@ -96,11 +97,7 @@ private:
     std::unique_ptr<PlaneFitter> planeFitter;
     bool planeRequested = false;
     GroundPlane groundPlane;
-#ifdef TESSMAR
-    float maxDistance = 0.4f;
-#else
-    float maxDistance = 0.2f;
-#endif
+    float maxDistance = variant::kMaxDistance;
     std::vector<ShaderProgram> programs;
     VertexArray vertexArray;
     GpuBuffer positionBuffer;

@@ -2,34 +2,37 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include "config/Variant.h"
 #include "roadmap/VehicleMetadata.h"
-
-namespace {
-
-#ifdef TESSMAR
-const char* const kFixedMapPath = "G:\\Budapest.osm.pbf";
-#endif
-
-}  // namespace
 
 #ifdef TESSMAR
 RoadMap::RoadMap() {
-    Load(L"meta_flag", {{L"meta_0", L"meta_1"}}, kFixedMapPath);
+    Load(DeviceConfig{variant::kFixedMetadataFlag,
+                      {{variant::kFixedMetadataBuffers[0], variant::kFixedMetadataBuffers[1]}}},
+         variant::kFixedMapPath);
+}
+
+void RoadMap::Update(const glm::mat4& frameViewProjection) {
+    Follow(frameViewProjection);
 }
 #else
 RoadMap::RoadMap(const DeviceConfig& map, const std::string& mapPath) {
-    Load(map.flagName, map.bufferPairs, mapPath);
+    Load(map, mapPath);
+}
+
+void RoadMap::Update(const glm::mat4& frameViewProjection, const GroundPlane& plane) {
+    groundPlane = plane;
+    Follow(frameViewProjection);
 }
 #endif
 
-void RoadMap::Load(const std::wstring& flagName, const std::vector<std::pair<std::wstring, std::wstring>>& bufferPairs,
-                   const std::string& mapPath) {
+void RoadMap::Load(const DeviceConfig& metadata, const std::string& mapPath) {
     roadProgram =
         BuildProgram("shaders/road.vert", "shaders/road.frag", {{0, "position"}, {1, "pointA"}, {2, "pointB"}});
     auto layer = std::make_unique<RoadLayer>();
     layer->Load(mapPath);  // on failure the layer is released here, with the context current
     layers.push_back(std::move(layer));
-    metadataShm = std::make_unique<SHMManager>(flagName, bufferPairs, sizeof(VehicleMetadata));
+    metadataShm = std::make_unique<SHMManager>(metadata.flagName, metadata.bufferPairs, sizeof(VehicleMetadata));
 }
 
 RoadMap::~RoadMap() {
@@ -37,21 +40,13 @@ RoadMap::~RoadMap() {
     metadataShm.reset();
 }
 
-#ifdef TESSMAR
-void RoadMap::Update(const glm::mat4& frameViewProjection) {
+void RoadMap::Follow(const glm::mat4& frameViewProjection) {
     viewProjection = frameViewProjection;
-    const glm::vec3 planeNormal(0.0f);
-#else
-void RoadMap::Update(const glm::mat4& frameViewProjection, const GroundPlane& plane) {
-    viewProjection = frameViewProjection;
-    groundPlane = plane;
-    const glm::vec3 planeNormal = groundPlane.normal;
-#endif
     if (!metadataShm->FlagChanged()) return;
     VehicleMetadata record;
     metadataShm->ReadBuffer(&record, 0);  // a failed read leaves the record all zero
     if (!CarriesPosition(record)) return;
-    track.Accept(record.latitude, record.longitude, planeNormal);
+    track.Accept(record.latitude, record.longitude, groundPlane.normal);
 }
 
 void RoadMap::Render() {
@@ -59,10 +54,11 @@ void RoadMap::Render() {
     glUniformMatrix4fv(roadProgram.UniformLocation("mvp"), 1, GL_FALSE, glm::value_ptr(viewProjection));
     glUniformMatrix4fv(roadProgram.UniformLocation("map_rot"), 1, GL_FALSE, glm::value_ptr(track.mapRot));
     glUniform2f(roadProgram.UniformLocation("curr_location"), track.currLocation.easting, track.currLocation.northing);
-#ifndef TESSMAR
-    const glm::vec4 plane = groundPlane.normal != glm::vec3(0.0f) ? groundPlane.coefficients : glm::vec4(0.0f);
-    glUniform4fv(roadProgram.UniformLocation("plane"), 1, glm::value_ptr(plane));
-#endif
+    if constexpr (variant::kPlaneReachesRoadMap) {
+        const glm::vec4 plane =
+            groundPlane.normal != glm::vec3(0.0f) ? ImplicitCoefficients(groundPlane) : glm::vec4(0.0f);
+        glUniform4fv(roadProgram.UniformLocation("plane"), 1, glm::value_ptr(plane));
+    }
     // Asked once per frame, not once per way: thousands of ways share them.
     const GLint widthLocation = roadProgram.UniformLocation("width");
     const GLint colorLocation = roadProgram.UniformLocation("color");

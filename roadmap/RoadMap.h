@@ -1,18 +1,15 @@
 #pragma once
-#include "gfx/ShaderProgram.h"
-#include "roadmap/RoadLayer.h"
-#include "roadmap/VehicleTrack.h"
-#include "shm/SHMManager.h"
-
-#ifndef TESSMAR
-#include "config/DeviceConfig.h"
-#include "lidar/GroundPlane.h"
-#endif
-
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "config/DeviceConfig.h"
+#include "gfx/ShaderProgram.h"
+#include "lidar/GroundPlane.h"
+#include "roadmap/RoadLayer.h"
+#include "roadmap/VehicleTrack.h"
+#include "shm/SHMManager.h"
 
 // The roads of the map extract, drawn as flat bands around the vehicle and
 // turned with its heading, under the point cloud.
@@ -46,11 +43,9 @@ public:
     VehicleTrack track;  // the vehicle's map point, recent positions and heading rotation
     ShaderProgram roadProgram;
     glm::mat4 viewProjection{1.0f};
-#ifndef TESSMAR
-    GroundPlane groundPlane;
-#endif
+    GroundPlane groundPlane;  // stays unfitted where the plane does not reach the road map
 
 private:
-    void Load(const std::wstring& flagName, const std::vector<std::pair<std::wstring, std::wstring>>& bufferPairs,
-              const std::string& mapPath);
+    void Load(const DeviceConfig& metadata, const std::string& mapPath);
+    void Follow(const glm::mat4& frameViewProjection);
 };

@@ -1,10 +1,9 @@
 #include "roadmap/VehicleTrack.h"
 
-#include "roadmap/UtmProjection.h"
-
-#ifdef TESSMAR
 #include <iostream>
-#endif
+
+#include "config/Variant.h"
+#include "roadmap/UtmProjection.h"
 
 void VehicleTrack::Accept(float latitude, float longitude, const glm::vec3& planeNormal) {
     const UtmCoordinates utm = LatLonToUtm(static_cast<double>(latitude), static_cast<double>(longitude));
@@ -21,14 +20,12 @@ void VehicleTrack::Accept(float latitude, float longitude, const glm::vec3& plan
 
     // Written so that a NaN distance also keeps the heading.
     if (!(HaversineMetres(recentPositions[0], recentPositions[1]) > kMinimumHeadingStepMetres)) {
-#ifdef TESSMAR
-        std::cout << "MOVEMENT TOO SHORT!\n";
-#endif
+        if constexpr (variant::kPrintsHeadings) std::cout << "MOVEMENT TOO SHORT!\n";
         return;
     }
     const float heading = InitialBearing(recentPositions[0], recentPositions[1]);
-#ifdef TESSMAR
-    std::cout << "A->B bearing: " << static_cast<double>(heading) * 57.29577951308232 << " deg\n";
-#endif
+    if constexpr (variant::kPrintsHeadings) {
+        std::cout << "A->B bearing: " << static_cast<double>(heading) * 57.29577951308232 << " deg\n";
+    }
     mapRot = HeadingRotation(heading, HeadingAxis(planeNormal));
 }
