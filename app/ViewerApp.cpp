@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <osmium/index/index.hpp>
 
 #include "config/Variant.h"
 
@@ -61,6 +62,14 @@ bool ViewerApp::Init() {
 #else
         roadMap = std::make_unique<RoadMap>(config->map, config->mapPath);
 #endif
+    } catch (const osmium::not_found& error) {
+        // The node is usually in the file, only after the way: a one-pass read needs sorted extracts.
+        std::cout << "[RoadMap] Error while loading map: " << error.what() << "\n"
+                  << "[RoadMap] The extract may not be sorted (every node before the ways that use it); "
+                     "sort it with: osmium sort INPUT -o OUTPUT"
+                  << std::endl;
+        mapLoadFailed = true;
+        return false;
     } catch (const std::exception& error) {
         std::cout << "[RoadMap] Error while loading map: " << error.what() << std::endl;
         mapLoadFailed = true;

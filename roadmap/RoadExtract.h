@@ -12,6 +12,7 @@ struct RoadExtract {
 };
 
 // Reads the whole extract in one pass (any format libosmium deduces from the
-// file name). libosmium's errors pass through unchanged, including its
-// not_found when a way refers to a node that has not been read before it.
+// file name); node ids may be negative. libosmium's errors pass through
+// unchanged, including its not_found when a way refers to a node that has not
+// been read before it.
 RoadExtract ExtractRoads(const std::string& path);

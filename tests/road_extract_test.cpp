@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <osmium/index/index.hpp>
+#include <osmium/io/any_input.hpp>
+#include <osmium/io/any_output.hpp>
 #include <osmium/io/error.hpp>
 #include <sstream>
 #include <string>
@@ -141,9 +144,58 @@ TEST(ExtractRoads, FailsAsAWholeWhenAWayRefersToAMissingNode) {
     const OsmFile missing("missing.osm", Node(1, 47.5, 18.0) + Node(2, 47.5, 18.1) + Way(10, {1, 2}) +
                                              Way(11, {1, 3}, Highway("primary")) + Way(12, {2, 1}));
     ExpectNotFound(missing.path);
-    // Real extracts: one whose ways come before their nodes, one whose ids are all negative.
+    // A real extract whose ways come before their nodes.
     ExpectNotFound(kOsmDir + "overpass.osm");
-    ExpectNotFound(kOsmDir + "boundaries.osm");
+}
+
+// The same extract rewritten by libosmium's writer in the format its name asks for.
+std::string Rewrite(const std::string& from, const std::string& name) {
+    const std::string to = ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
+    osmium::io::Reader reader{from};
+    osmium::io::Writer writer{to, osmium::io::overwrite::allow};
+    while (osmium::memory::Buffer buffer = reader.read()) writer(std::move(buffer));
+    writer.close();
+    reader.close();
+    return to;
+}
+
+TEST(ExtractRoads, LoadsNegativeIdsBesidePositiveOnesWithEveryWayAndNode) {
+    // As an editor saves new objects next to downloaded ones: -5 and 5 are different nodes.
+    struct NodeCase {
+        long id;
+        double lat, lon;
+    };
+    const NodeCase nodes[] = {
+        {-7, 47.51, 18.01}, {-6, 47.52, 18.02}, {-5, 47.53, 18.03}, {3, 47.54, 18.04}, {5, 47.55, 18.05}};
+    const std::vector<std::vector<long>> ways = {{-5, -6, -7}, {3, -5, 5}, {5, -5}, {-7}};
+    std::string body;
+    for (const NodeCase& n : nodes) body += Node(n.id, n.lat, n.lon);
+    long wayId = -20;
+    for (const std::vector<long>& refs : ways) body += Way(wayId++, refs, Highway("residential"));
+    const OsmFile osm("negative-ids.osm", body);
+    const std::string pbf = Rewrite(osm.path, "negative-ids.osm.pbf");
+
+    for (const std::string& path : {osm.path, pbf}) {
+        const RoadExtract extract = ExtractRoads(path);
+        ASSERT_EQ(extract.polylines.size(), ways.size()) << path;
+        for (size_t w = 0; w < ways.size(); ++w) {
+            ASSERT_EQ(extract.polylines[w].size(), ways[w].size()) << path << " way " << w;
+            ExpectColor(extract.colors[w], kMinor, path);
+            for (size_t j = 0; j < ways[w].size(); ++j) {
+                const NodeCase& node = *std::find_if(std::begin(nodes), std::end(nodes),
+                                                     [&](const NodeCase& n) { return n.id == ways[w][j]; });
+                const UtmCoordinates utm = LatLonToUtm(node.lat, node.lon);
+                EXPECT_NEAR(extract.polylines[w][j].easting, utm.easting, 0.05) << path << " way " << w;
+                EXPECT_NEAR(extract.polylines[w][j].northing, utm.northing, 0.5) << path << " way " << w;
+            }
+        }
+    }
+    std::remove(pbf.c_str());
+
+    // A way before its negative-id nodes is still refused as a whole.
+    const OsmFile unsorted("negative-ids-unsorted.osm",
+                           Way(-1, {-2, -3}) + Node(-2, 47.5, 18.0) + Node(-3, 47.6, 18.1));
+    ExpectNotFound(unsorted.path);
 }
 
 TEST(ExtractRoads, ReportsUnreadableExtractsWithLibosmiumErrors) {
@@ -220,10 +272,9 @@ std::vector<ReferenceWay> ReferenceWays(const std::string& path) {
     return ways;
 }
 
-class RealExtract : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(RealExtract, KeepsEveryWayInFileOrderWithItsGeometryAndStyle) {
-    const std::string path = kOsmDir + GetParam();
+// Compares the extraction of a real extract way by way with osmium-tool's and
+// counts the ways with a highway tag.
+void ExpectEveryWayAsOsmiumToolReadsIt(const std::string& path, size_t& roads) {
     const long expectedWays = std::stol(RunCommand("osmium fileinfo -e -g data.count.ways '" + path + "'"));
     const RoadExtract extract = ExtractRoads(path);
     ASSERT_EQ(static_cast<long>(extract.polylines.size()), expectedWays);
@@ -234,7 +285,7 @@ TEST_P(RealExtract, KeepsEveryWayInFileOrderWithItsGeometryAndStyle) {
     ASSERT_EQ(reference.size(), extract.polylines.size());
     const StyleTable<RoadColor> colors = RoadColorTable();
     const StyleTable<float> widths = RoadWidthTable();
-    size_t roads = 0;
+    roads = 0;
     for (size_t i = 0; i < reference.size(); ++i) {
         const ReferenceWay& way = reference[i];
         const Polyline& polyline = extract.polylines[i];
@@ -249,10 +300,24 @@ TEST_P(RealExtract, KeepsEveryWayInFileOrderWithItsGeometryAndStyle) {
         EXPECT_EQ(extract.widths[i], widths.StyleFor(highway)) << "way " << i;
         roads += way.hasHighway;
     }
+}
+
+class RealExtract : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RealExtract, KeepsEveryWayInFileOrderWithItsGeometryAndStyle) {
+    size_t roads = 0;
+    ExpectEveryWayAsOsmiumToolReadsIt(kOsmDir + GetParam(), roads);
     EXPECT_GT(roads, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedData, RealExtract,
                          ::testing::Values("liechtenstein-2013-08-03.osm.pbf", "West-Oakland.osm.bz2", "map.osm"));
+
+TEST(ExtractRoads, LoadsARealExtractWhoseIdsAreAllNegative) {
+    // Country outlines saved by an editor, no roads among them.
+    size_t roads = 0;
+    ExpectEveryWayAsOsmiumToolReadsIt(kOsmDir + "boundaries.osm", roads);
+    EXPECT_EQ(roads, 0u);
+}
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "app/FlyCamera.h"
 #include "app/ViewerApp.h"
+#include "support/OsmFixture.h"
 #include "support/Process.h"
 #include "support/Screen.h"
 #include "support/ShmObjects.h"
@@ -149,20 +150,26 @@ std::string CorruptPbf() {
     return path;
 }
 
-TEST(RoadMapViewer, UnreadableExtractEndsTheStartUpWithOneLine) {
+TEST(RoadMapViewer, UnreadableExtractEndsTheStartUpWithItsReason) {
     const std::string corrupt = CorruptPbf();
     const std::string unknownFormat = "/tmp/korvane-map-" + std::to_string(getpid()) + ".unknown";
     std::ofstream(unknownFormat) << "not a map\n";
+    const OsmFixture unsortedNegative("unsorted-negative.osm",
+                                      OsmWay(-1, {-2, -3}) + OsmNode(-2, 47.5, 18.0) + OsmNode(-3, 47.6, 18.1));
+    const OsmFixture missingNode("missing-node.osm", OsmNode(1, 47.5, 18.0) + OsmWay(2, {1, 3}));
+    const std::string notFound = "location for one or more nodes not found in node location index";
     struct Case {
         std::string path;
         std::string message;  // libosmium's, or its start
+        bool sortHint;        // a missing location is followed by a line on sorting the extract
     };
     const Case cases[] = {
-        {"/nonexistent/map.osm.pbf", "Open failed for '/nonexistent/map.osm.pbf': No such file or directory"},
-        {kOsmDir + "overpass.osm", "location for one or more nodes not found in node location index"},
-        {kOsmDir + "boundaries.osm", "location for one or more nodes not found in node location index"},
-        {unknownFormat, "Could not detect file format for filename '" + unknownFormat + "'"},
-        {corrupt, ""},
+        {"/nonexistent/map.osm.pbf", "Open failed for '/nonexistent/map.osm.pbf': No such file or directory", false},
+        {kOsmDir + "overpass.osm", notFound, true},
+        {unsortedNegative.path, notFound, true},
+        {missingNode.path, notFound, true},
+        {unknownFormat, "Could not detect file format for filename '" + unknownFormat + "'", false},
+        {corrupt, "", false},
     };
     for (const Case& c : cases) {
         const auto config = ConfigWithMap(c.path);
@@ -172,11 +179,21 @@ TEST(RoadMapViewer, UnreadableExtractEndsTheStartUpWithOneLine) {
         ASSERT_NE(line, std::string::npos) << c.path << ": " << result.out;
         const std::string message = result.out.substr(line + kMapError.size());
         EXPECT_EQ(message.substr(0, c.message.size()), c.message) << c.path;
-        // One line, then only the prompt: no further start-up message, no frame.
         const size_t end = message.find('\n');
         ASSERT_NE(end, std::string::npos);
         EXPECT_GT(end, 0u);
-        EXPECT_EQ(message.substr(end + 1), kPrompt) << c.path;
+        std::string rest = message.substr(end + 1);
+        if (c.sortHint) {
+            const size_t hintEnd = rest.find('\n');
+            ASSERT_NE(hintEnd, std::string::npos) << c.path;
+            const std::string hint = rest.substr(0, hintEnd);
+            EXPECT_EQ(hint.rfind("[RoadMap] ", 0), 0u) << hint;
+            EXPECT_NE(hint.find("not be sorted"), std::string::npos) << hint;
+            EXPECT_NE(hint.find("osmium sort"), std::string::npos) << hint;
+            rest = rest.substr(hintEnd + 1);
+        }
+        // Then only the prompt: no further start-up message, no frame.
+        EXPECT_EQ(rest, kPrompt) << c.path;
         EXPECT_EQ(result.out.find("[app.Init]"), std::string::npos);
         // The metadata device is opened only after the map loaded.
         EXPECT_FALSE(ShmExists(config->map.flagName)) << c.path;
