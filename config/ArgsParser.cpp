@@ -1,47 +1,43 @@
 #include "config/ArgsParser.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
-#include <stdexcept>
+#include <sstream>
 
+#include "config/ConfigError.h"
+#include "config/ConfigValues.h"
 #include "panorama/CameraImageFormat.h"
 
 namespace {
 
-// Walks an array of names two at a time; a name left without a partner is dropped.
-std::vector<std::pair<std::wstring, std::wstring>> PairNames(const nlohmann::json& names) {
-    std::vector<std::pair<std::wstring, std::wstring>> pairs;
-    if (names.is_null()) return pairs;
-    // A lone string or an object would otherwise be walked as if it were a list.
-    if (!names.is_array()) {
-        throw nlohmann::json::type_error::create(
-            302, std::string("buffer_names must be an array of strings, but is ") + names.type_name(), &names);
-    }
-    std::string held;
-    size_t position = 0;
-    for (const auto& entry : names) {
-        const std::string name = entry.get<std::string>();
-        if (position % 2 == 0) {
-            held = name;
-        } else {
-            pairs.emplace_back(ArgsParser::WidenName(held), ArgsParser::WidenName(name));
-        }
-        ++position;
-    }
-    return pairs;
+std::vector<std::pair<std::wstring, std::wstring>> WidenPairs(
+    const std::vector<std::pair<std::string, std::string>>& pairs) {
+    std::vector<std::pair<std::wstring, std::wstring>> wide;
+    for (const auto& [first, second] : pairs)
+        wide.emplace_back(ArgsParser::WidenName(first), ArgsParser::WidenName(second));
+    return wide;
 }
 
-template <size_t N>
-std::array<float, N> FirstNumbers(const nlohmann::json& value, const char* key) {
-    const std::vector<float> numbers = value.get<std::vector<float>>();
-    if (numbers.size() < N) {
-        throw std::out_of_range(std::string("camera device ") + key + " holds " + std::to_string(numbers.size()) +
-                                " numbers, needs at least " + std::to_string(N));
+// "line:column: reason" of a syntax error, from the byte offset the parser stopped at.
+std::string SyntaxErrorPlace(const std::string& text, const nlohmann::json::parse_error& error) {
+    const size_t stop = error.byte > 0 ? std::min<size_t>(error.byte - 1, text.size()) : 0;
+    size_t line = 1;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < stop; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
     }
-    std::array<float, N> first{};
-    for (size_t i = 0; i < N; ++i) first[i] = numbers[i];
-    return first;
+    // The library's text repeats its own position before the reason: keep only the reason.
+    std::string reason = error.what();
+    const size_t column = reason.find("column ");
+    const size_t colon = column == std::string::npos ? std::string::npos : reason.find(": ", column);
+    if (colon != std::string::npos) reason = reason.substr(colon + 2);
+    return std::to_string(line) + ":" + std::to_string(stop - lineStart + 1) + ": " + reason;
 }
 
 }  // namespace
@@ -52,82 +48,86 @@ ArgsParser::ArgsParser(int argc, const char* const argv[]) {
     try {
         ProcessDocument();
     } catch (const std::exception& e) {
-        std::cout << e.what() << std::endl;
+        std::cerr << e.what() << std::endl;
         throw ArgsParserException("Could not process JSON! Check if everything is valid!");
     }
 }
 
 bool ArgsParser::OpenDocument(const std::string& path) {
-    std::ifstream file(path);
-    if (!file.is_open()) return false;
-    try {
-        document = nlohmann::json::parse(file);
-    } catch (const nlohmann::json::exception&) {
+    errno = 0;
+    std::ifstream file(path, std::ios::binary);
+    if (!file.is_open()) {
+        std::cerr << path << ": " << (errno != 0 ? std::strerror(errno) : "cannot be opened") << std::endl;
+        return false;
+    }
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    if (file.bad()) {
+        // A directory opens but cannot be read.
+        std::cerr << path << ": " << (errno != 0 ? std::strerror(errno) : "cannot be read") << std::endl;
         return false;
     }
     file.close();
-    return !document.is_null();
+    const std::string text = contents.str();
+    try {
+        document = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& error) {
+        std::cerr << path << ":" << SyntaxErrorPlace(text, error) << std::endl;
+        return false;
+    } catch (const nlohmann::json::exception& error) {
+        // A number beyond the range of a double.
+        std::cerr << path << ": " << error.what() << std::endl;
+        return false;
+    }
+    if (document.is_null()) {
+        std::cerr << path << ": holds only null, expected an object" << std::endl;
+        return false;
+    }
+    return true;
 }
 
 void ArgsParser::ProcessDocument() {
     // Sections and keys are read in this order; the first problem found is the one reported.
-    // operator[] on a const value would be undefined for a missing key, so a copy
-    // of null stands in for what the document lacks.
-    const nlohmann::json null;
-    auto key = [&null](const nlohmann::json& object, const char* name) -> const nlohmann::json& {
-        if (!object.is_object()) {
-            if (object.is_null()) return null;
-            throw nlohmann::json::type_error::create(
-                305, std::string("cannot use operator[] with a string argument with ") + object.type_name(), &object);
-        }
-        auto found = object.find(name);
-        return found == object.end() ? null : *found;
-    };
+    const ConfigField root = RootField(document);
 
 #ifndef TESSMAR
-    const nlohmann::json& mapSection = key(document, "map");
-    mapPath = key(mapSection, "path").get<std::string>();
-    const std::wstring mapFlag = WidenName(key(mapSection, "flag_name").get<std::string>());
-    map = DeviceConfig{mapFlag, PairNames(key(mapSection, "buffer_names"))};
+    const ConfigField mapSection = Member(root, "map");
+    mapPath = ReadString(Member(mapSection, "path"));
+    const std::wstring mapFlag = WidenName(ReadString(Member(mapSection, "flag_name")));
+    map = DeviceConfig{mapFlag, WidenPairs(ReadNamePairs(Member(mapSection, "buffer_names")))};
 #endif
 
-    const nlohmann::json& lidarSection = key(document, "lidar");
-    const std::wstring lidarFlag = WidenName(key(lidarSection, "flag_name").get<std::string>());
-    lidar = DeviceConfig{lidarFlag, PairNames(key(lidarSection, "buffer_names"))};
+    const ConfigField lidarSection = Member(root, "lidar");
+    const std::wstring lidarFlag = WidenName(ReadString(Member(lidarSection, "flag_name")));
+    lidar = DeviceConfig{lidarFlag, WidenPairs(ReadNamePairs(Member(lidarSection, "buffer_names")))};
 
-    const nlohmann::json& cameraSection = key(document, "camera");
-    imageWidth = key(cameraSection, "width").get<int32_t>();
-    imageHeight = key(cameraSection, "height").get<int32_t>();
-    const std::wstring cameraFlag = WidenName(key(cameraSection, "flag_name").get<std::string>());
+    const ConfigField cameraSection = Member(root, "camera");
+    const ConfigField widthField = Member(cameraSection, "width");
+    const ConfigField heightField = Member(cameraSection, "height");
+    imageWidth = ReadPositiveSize(widthField);
+    imageHeight = ReadPositiveSize(heightField);
+    const std::wstring cameraFlag = WidenName(ReadString(Member(cameraSection, "flag_name")));
 
     std::vector<std::pair<std::wstring, std::wstring>> cameraPairs;
     cameraCount = 0;
-    const nlohmann::json& devices = key(cameraSection, "devices");
-    if (!devices.is_null()) {
-        if (!devices.is_array()) {
-            throw nlohmann::json::type_error::create(
-                302, std::string("camera.devices must be an array, but is ") + devices.type_name(), &devices);
-        }
-        for (const auto& device : devices) {
-            ++cameraCount;
-            // Inside a device every key must be present: at() refuses a missing one.
-            for (auto& pair : PairNames(device.at("buffer_names"))) cameraPairs.push_back(pair);
-            rotations.push_back(FirstNumbers<9>(device.at("R"), "R"));
-            translations.push_back(FirstNumbers<3>(device.at("t"), "t"));
-            intrinsics.push_back(FirstNumbers<9>(device.at("K"), "K"));
-        }
+    for (const ConfigField& device : ReadElements(Member(cameraSection, "devices"), "an array of objects")) {
+        ++cameraCount;
+        // Inside a device every key must be present.
+        const ConfigField names = RequiredMember(device, "buffer_names");
+        if (names.Absent()) ThrowConfigError(names, DescribeField(names) + ", expected an array of strings");
+        for (auto& pair : WidenPairs(ReadNamePairs(names))) cameraPairs.push_back(pair);
+        rotations.push_back(ReadFirstNumbers<9>(RequiredMember(device, "R")));
+        translations.push_back(ReadFirstNumbers<3>(RequiredMember(device, "t")));
+        intrinsics.push_back(ReadFirstNumbers<9>(RequiredMember(device, "K")));
     }
     camera = DeviceConfig{cameraFlag, cameraPairs};
 
     // A camera image must fit its shared buffer, or every read would run past it.
-    if (imageWidth <= 0 || imageHeight <= 0) {
-        throw std::out_of_range("camera width and height must be positive, got " + std::to_string(imageWidth) + " x " +
-                                std::to_string(imageHeight));
-    }
     const int64_t rowLength = CameraRowBytes(imageWidth);
     if (static_cast<int64_t>(kCameraHeaderBytes) + rowLength * imageHeight > static_cast<int64_t>(kCameraBufferBytes)) {
-        throw std::out_of_range("camera image " + std::to_string(imageWidth) + " x " + std::to_string(imageHeight) +
-                                " does not fit a camera buffer of " + std::to_string(kCameraBufferBytes) + " bytes");
+        ThrowConfigError(cameraSection, "an image of " + std::to_string(imageWidth) + " x " +
+                                            std::to_string(imageHeight) + " does not fit a camera buffer of " +
+                                            std::to_string(kCameraBufferBytes) + " bytes");
     }
 }
 

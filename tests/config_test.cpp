@@ -41,20 +41,23 @@ private:
 struct Outcome {
     bool ok = false;
     std::string message;
-    std::string printed;  // standard output during the parse
+    std::string printed;  // standard error during the parse
+    std::string out;      // standard output during the parse
 };
 
 Outcome Parse(const std::string& path) {
     const char* argv[] = {"korvane", path.c_str()};
     Outcome outcome;
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     try {
         ArgsParser parser(2, argv);
         outcome.ok = true;
     } catch (const ArgsParserException& e) {
         outcome.message = e.Message();
     }
-    outcome.printed = testing::internal::GetCapturedStdout();
+    outcome.printed = testing::internal::GetCapturedStderr();
+    outcome.out = testing::internal::GetCapturedStdout();
     return outcome;
 }
 
@@ -109,13 +112,10 @@ TEST(ArgsParser, ReportsEachProblemWithItsMessage) {
         const Outcome outcome = Parse(file.path);
         EXPECT_FALSE(outcome.ok) << c.name;
         EXPECT_EQ(outcome.message, c.message) << c.name;
-        if (c.message == kProcessMessage) {
-            // The reason comes first, on one line of standard output.
-            EXPECT_FALSE(outcome.printed.empty()) << c.name;
-            EXPECT_EQ(outcome.printed.find('\n'), outcome.printed.size() - 1) << c.name << ": " << outcome.printed;
-        } else {
-            EXPECT_EQ(outcome.printed, "") << c.name;
-        }
+        // The reason comes first, on one line of standard error; nothing goes to standard output.
+        EXPECT_FALSE(outcome.printed.empty()) << c.name;
+        EXPECT_EQ(outcome.printed.find('\n'), outcome.printed.size() - 1) << c.name << ": " << outcome.printed;
+        EXPECT_EQ(outcome.out, "") << c.name;
     }
 }
 
@@ -177,4 +177,51 @@ TEST(ArgsParser, AcceptsMissingOptionalLists) {
         EXPECT_TRUE(parser.lidar.bufferPairs.empty());
         EXPECT_TRUE(parser.map.bufferPairs.empty());
     }
+}
+
+TEST(ArgsParser, ChecksEveryNumberWhereItIsRead) {
+    const std::string sizeLimit = ", expected a positive integer up to 2147483647\n";
+    auto withK = [](const std::string& k) {
+        return Config(Camera(R"([{"buffer_names": ["a","b"], "R": [1,0,0,0,1,0,0,0,1], "t": [0,0,0], "K": )" + k + "}]",
+                             R"("width": 64, "height": 48)"));
+    };
+    const std::vector<BadCase> cases = {
+        // 4294968216 is 2^32 + 920: a conversion that wraps would read 920.
+        {"width that wraps", Config(Camera("[]", R"("width": 4294968216, "height": 48)")),
+         "/camera/width: 4294968216" + sizeLimit},
+        {"width beyond any integer", Config(Camera("[]", R"("width": 1e10, "height": 48)")),
+         "/camera/width: 10000000000.0" + sizeLimit},
+        {"width one past the largest", Config(Camera("[]", R"("width": 2147483648, "height": 48)")),
+         "/camera/width: 2147483648" + sizeLimit},
+        {"hugely negative height", Config(Camera("[]", R"("width": 64, "height": -1e300)")),
+         "/camera/height: -1e+300" + sizeLimit},
+        {"height false", Config(Camera("[]", R"("width": 64, "height": false)")), "/camera/height: false" + sizeLimit},
+        {"height null", Config(Camera("[]", R"("width": 64, "height": null)")), "/camera/height: null" + sizeLimit},
+        {"largest width, too large an image", Config(Camera("[]", R"("width": 2147483647.9, "height": 1)")),
+         "/camera: an image of 2147483647 x 1 does not fit a camera buffer of 6914048 bytes\n"},
+        {"K beyond a float", withK("[1e39,0,0, 0,1,0, 0,0,1]"),
+         "/camera/devices/0/K/0: 1e+39, expected a finite single-precision number\n"},
+        {"K beyond a float past the ninth", withK("[1,0,0, 0,1,0, 0,0,1, -1e39]"),
+         "/camera/devices/0/K/9: -1e+39, expected a finite single-precision number\n"},
+        {"K holding a string", withK(R"([1,0,0, 0,"one",0, 0,0,1])"),
+         "/camera/devices/0/K/4: a string, expected a number\n"},
+        {"K holding null", withK("[1,0,0, 0,1,0, 0,0,null]"), "/camera/devices/0/K/8: null, expected a number\n"},
+        {"K a number", withK("7"), "/camera/devices/0/K: 7, expected an array of 9 numbers\n"},
+    };
+    for (const BadCase& c : cases) {
+        ConfigFile file(c.text);
+        const Outcome outcome = Parse(file.path);
+        EXPECT_FALSE(outcome.ok) << c.name;
+        EXPECT_EQ(outcome.message, kProcessMessage) << c.name;
+        EXPECT_EQ(outcome.printed, c.message) << c.name;
+    }
+}
+
+TEST(ArgsParser, ANumberBeyondADoubleIsAnUnreadableFile) {
+    ConfigFile file(Config(Camera(
+        R"([{"buffer_names": ["a","b"], "R": [1,0,0,0,1,0,0,0,1], "t": [0,0,1e400], "K": [1,0,0,0,1,0,0,0,1]}])")));
+    const Outcome outcome = Parse(file.path);
+    EXPECT_EQ(outcome.message, "Could not open JSON!");
+    EXPECT_EQ(outcome.printed.rfind(file.path + ": ", 0), 0u) << outcome.printed;
+    EXPECT_NE(outcome.printed.find("number overflow"), std::string::npos) << outcome.printed;
 }
