@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/GLDebugCallback.h"
+#include "app/SdlHolders.h"
 #include "app/ViewerApp.h"
 
 namespace {
@@ -68,6 +69,24 @@ void RunFrameLoop(SDL_Window* window, ViewerApp& app) {
     }
 }
 
+// The user-interface layer on the window's context; shut down before the context goes.
+class UiLayer {
+public:
+    UiLayer(SDL_Window* window, SDL_GLContext context) {
+        IMGUI_CHECKVERSION();
+        ImGui::CreateContext();
+        ImGui_ImplSDL2_InitForOpenGL(window, context);
+        ImGui_ImplOpenGL3_Init("#version 330");
+    }
+    ~UiLayer() {
+        ImGui_ImplOpenGL3_Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+        ImGui::DestroyContext();
+    }
+    UiLayer(const UiLayer&) = delete;
+    UiLayer& operator=(const UiLayer&) = delete;
+};
+
 }  // namespace
 
 int RunViewer(int argc, const char* const argv[]) {
@@ -76,16 +95,15 @@ int RunViewer(int argc, const char* const argv[]) {
         return 1;
     }
     SetContextAttributes();
-    SDL_Window* window = SDL_CreateWindow("Hello SDL&OpenGL!", 100, 100, 640, 480,
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
-    if (window == nullptr) {
+    const SdlWindow window(SDL_CreateWindow("Hello SDL&OpenGL!", 100, 100, 640, 480,
+                                            SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE));
+    if (!window) {
         std::cout << "[Window creation] Error while initializing SDL: " << SDL_GetError() << std::endl;
         return 1;
     }
-    SDL_GLContext context = SDL_GL_CreateContext(window);
-    if (context == nullptr) {
+    const SdlGlContext context(SDL_GL_CreateContext(window.get()));
+    if (!context) {
         std::cout << "[OGL context creation] Error while initializing SDL" << SDL_GetError() << std::endl;
-        SDL_DestroyWindow(window);
         return 1;
     }
     SDL_GL_SetSwapInterval(1);
@@ -96,8 +114,6 @@ int RunViewer(int argc, const char* const argv[]) {
     }
     if (glewResult != GLEW_OK) {
         std::cout << "[GLEW] Error while init!" << std::endl;
-        SDL_GL_DeleteContext(context);
-        SDL_DestroyWindow(window);
         return 1;
     }
 
@@ -107,42 +123,30 @@ int RunViewer(int argc, const char* const argv[]) {
     glGetIntegerv(GL_MINOR_VERSION, &minor);
     std::cout << "Running OpenGL " << major << "." << minor << std::endl;
     if (major == -1 && minor == -1) {
-        SDL_GL_DeleteContext(context);
-        SDL_DestroyWindow(window);
         std::cout << "[OGL context creation] Could not create OGL context! SDL_GL_SetAttribute(...) calls may "
                      "have wrong settings."
                   << std::endl;
         return 1;
     }
     const std::string title = "OpenGL " + std::to_string(major) + "." + std::to_string(minor);
-    SDL_SetWindowTitle(window, title.c_str());
+    SDL_SetWindowTitle(window.get(), title.c_str());
     EnableDebugOutput();
 
-    IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
-    ImGui_ImplSDL2_InitForOpenGL(window, context);
-    ImGui_ImplOpenGL3_Init("#version 330");
-
+    const UiLayer ui(window.get(), context.get());
     ViewerApp app(argc, argv);
     if (!app.Init()) {
+        // The views are released first, while the context is still current.
         app.ReleaseParts();
-        SDL_GL_DeleteContext(context);
-        SDL_DestroyWindow(window);
         if (!app.MapLoadFailed()) std::cout << "[app.Init] Error while app init!" << std::endl;
         return 1;
     }
     int width = 0;
     int height = 0;
-    SDL_GetWindowSize(window, &width, &height);
+    SDL_GetWindowSize(window.get(), &width, &height);
     app.Resize(width, height);
 
-    RunFrameLoop(window, app);
+    RunFrameLoop(window.get(), app);
 
     app.ReleaseParts();
-    ImGui_ImplOpenGL3_Shutdown();
-    ImGui_ImplSDL2_Shutdown();
-    ImGui::DestroyContext();
-    SDL_GL_DeleteContext(context);
-    SDL_DestroyWindow(window);
     return 0;
 }

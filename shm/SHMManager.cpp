@@ -15,22 +15,15 @@ SHMManager::SHMManager(const std::wstring& flagName,
     lastFlag = 0;
 }
 
-SHMManager::~SHMManager() {
-    shm::Close(flagMapping);
-    for (auto& pair : bufferMappings) {
-        shm::Close(pair.first);
-        shm::Close(pair.second);
-    }
-}
+SHMManager::~SHMManager() = default;
 
 bool SHMManager::FlagChanged() {
     int32_t value = -1;
-    void* view = shm::MapView(flagMapping, flagSize);
+    const shm::View view(shm::MapView(flagMapping, flagSize), flagSize);
     if (view) {
         // One aligned 32-bit load; acquire pairs with the producer's release store so
         // the buffer contents written before the flip are visible to the copy that follows.
-        value = __atomic_load_n(static_cast<const int32_t*>(view), __ATOMIC_ACQUIRE);
-        shm::Unmap(view, flagSize);
+        value = __atomic_load_n(reinterpret_cast<const int32_t*>(view.Data()), __ATOMIC_ACQUIRE);
     } else {
         std::cerr << "SHMManager: buffer is NULL after reading buffer flag from shared memory" << std::endl;
     }
@@ -46,20 +39,19 @@ void SHMManager::ReadBuffer(void* destination, int32_t pairIndex) {
         std::cerr << "SHMManager: no buffer pair " << pairIndex << " configured" << std::endl;
         return;
     }
-    shm::Handle handle;
+    const shm::Handle* handle = nullptr;
     if (lastFlag == 0) {
-        handle = bufferMappings[pairIndex].first;
+        handle = &bufferMappings[pairIndex].first;
     } else if (lastFlag == 1) {
-        handle = bufferMappings[pairIndex].second;
+        handle = &bufferMappings[pairIndex].second;
     } else {
         std::cerr << "Invalid sync flag value!" << std::endl;
         return;
     }
-    void* view = shm::MapView(handle, bufferSize);
+    const shm::View view(shm::MapView(*handle, bufferSize), bufferSize);
     if (!view) {
         std::cerr << "SHMManager: buffer is NULL after reading point cloud data from shared memory" << std::endl;
         return;
     }
-    std::memcpy(destination, view, bufferSize);
-    shm::Unmap(view, bufferSize);
+    std::memcpy(destination, view.Data(), bufferSize);
 }

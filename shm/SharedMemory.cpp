@@ -142,15 +142,15 @@ Handle OpenOrCreate(const std::wstring& name, uint64_t size) {
     return Handle{};
 }
 
-void* MapView(Handle handle, uint64_t bytes, bool writable) {
+void* MapView(const Handle& handle, uint64_t bytes, bool writable) {
     if (!handle || bytes == 0) return nullptr;
     struct stat status {};
-    if (fstat(handle.fd, &status) != 0 || status.st_size < 0 || static_cast<uint64_t>(status.st_size) < bytes) {
+    if (fstat(handle.Fd(), &status) != 0 || status.st_size < 0 || static_cast<uint64_t>(status.st_size) < bytes) {
         return nullptr;
     }
     // A read-only view lets the kernel map neighbouring pages on each read fault,
     // which is most of the cost of a copy out of a fresh view.
-    void* view = mmap(nullptr, bytes, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, handle.fd, 0);
+    void* view = mmap(nullptr, bytes, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, handle.Fd(), 0);
     return view == MAP_FAILED ? nullptr : view;
 }
 
@@ -158,9 +158,9 @@ void Unmap(void* view, uint64_t bytes) {
     if (view) munmap(view, bytes);
 }
 
-void Close(Handle& handle) {
-    if (handle) close(handle.fd);
-    handle.fd = -1;
+void Handle::Close() {
+    if (fd >= 0) close(fd);
+    fd = -1;
 }
 
 bool Remove(const std::wstring& name) {

@@ -3,13 +3,39 @@
 #include <optional>
 #include <string>
 
-// The five named-memory operations behind SHMManager, on POSIX shared memory.
+// The named-memory operations behind SHMManager, on POSIX shared memory.
 namespace shm {
 
-// A mapping handle; a null handle (fd -1) is what a failed open or create yields.
-struct Handle {
-    int fd = -1;
+// An open shared-memory object: owns its descriptor and closes it when it goes.
+// A null handle is what a failed open or create yields.
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(int fd) : fd(fd) {}
+    ~Handle() { Close(); }
+    Handle(Handle&& other) noexcept : fd(other.Release()) {}
+    Handle& operator=(Handle&& other) noexcept {
+        if (this != &other) {
+            Close();
+            fd = other.Release();
+        }
+        return *this;
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+
     explicit operator bool() const { return fd >= 0; }
+    int Fd() const { return fd; }
+    void Close();
+
+private:
+    int Release() {
+        const int released = fd;
+        fd = -1;
+        return released;
+    }
+
+    int fd = -1;
 };
 
 // The POSIX object name of a configured name: its bytes after a single "/".
@@ -24,9 +50,35 @@ Handle Create(const std::wstring& name, uint64_t size);
 Handle OpenOrCreate(const std::wstring& name, uint64_t size);
 // Maps the first `bytes` bytes, read-only unless asked; null for a null handle or an object
 // smaller than that.
-void* MapView(Handle handle, uint64_t bytes, bool writable = false);
+void* MapView(const Handle& handle, uint64_t bytes, bool writable = false);
 void Unmap(void* view, uint64_t bytes);
-void Close(Handle& handle);
+
+// A view made by MapView, unmapped when it goes; null when the mapping failed.
+class View {
+public:
+    View() = default;
+    View(void* address, uint64_t bytes) : address(address), bytes(bytes) {}
+    ~View() { Unmap(address, bytes); }
+    View(View&& other) noexcept : address(other.address), bytes(other.bytes) { other.address = nullptr; }
+    View& operator=(View&& other) noexcept {
+        if (this != &other) {
+            Unmap(address, bytes);
+            address = other.address;
+            bytes = other.bytes;
+            other.address = nullptr;
+        }
+        return *this;
+    }
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+
+    explicit operator bool() const { return address != nullptr; }
+    uint8_t* Data() const { return static_cast<uint8_t*>(address); }
+
+private:
+    void* address = nullptr;
+    uint64_t bytes = 0;
+};
 // Removes the object of that name; false when there was none or it could not be removed.
 bool Remove(const std::wstring& name);
 

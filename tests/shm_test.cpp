@@ -328,3 +328,45 @@ TEST(SHMManager, ReadOfAPairTheConfigurationLacksCopiesNothing) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "SHMManager: no buffer pair 0 configured\n");
     EXPECT_TRUE(AllEqual(destination, 7));
 }
+
+namespace {
+
+bool DescriptorOpen(int fd) {
+    return fcntl(fd, F_GETFD) != -1;
+}
+
+}  // namespace
+
+// The descriptor and the view each go exactly once: with their holder, or with the
+// holder they were moved into.
+TEST(SharedMemoryHolders, HandleAndViewReleaseOnceAndMoveTheirOwnership) {
+    ShmObjects objects;
+    const std::wstring name = objects.Name("held");
+    int fd = -1;
+    {
+        shm::Handle created = shm::Create(name, kBufferSize);
+        ASSERT_TRUE(created);
+        fd = created.Fd();
+        shm::Handle moved(std::move(created));
+        EXPECT_FALSE(created);
+        EXPECT_EQ(moved.Fd(), fd);
+        shm::Handle assigned;
+        assigned = std::move(moved);
+        EXPECT_FALSE(moved);
+        EXPECT_TRUE(DescriptorOpen(fd));
+
+        shm::View view(shm::MapView(assigned, kBufferSize, true), kBufferSize);
+        ASSERT_TRUE(view);
+        view.Data()[kBufferSize - 1] = 0x7E;
+        shm::View kept(std::move(view));
+        EXPECT_FALSE(view);
+        EXPECT_EQ(kept.Data()[kBufferSize - 1], 0x7E);
+    }
+    EXPECT_FALSE(DescriptorOpen(fd));
+    // The write went through the view before it was unmapped.
+    const shm::Handle reopened = shm::Open(name);
+    ASSERT_TRUE(reopened);
+    const shm::View view(shm::MapView(reopened, kBufferSize), kBufferSize);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view.Data()[kBufferSize - 1], 0x7E);
+}

@@ -17,33 +17,20 @@ ProducerGroup::ProducerGroup(const DeviceConfig& device, uint64_t bufferSize) : 
     }
 }
 
-ProducerGroup::~ProducerGroup() {
-    auto release = [](Mapped& mapped) {
-        shm::Unmap(mapped.view, mapped.size);
-        shm::Close(mapped.handle);
-    };
-    release(flag);
-    for (auto& pair : buffers) {
-        release(pair.first);
-        release(pair.second);
-    }
-}
-
 bool ProducerGroup::Map(const std::wstring& name, uint64_t size, Mapped& mapped) {
     mapped.handle = shm::OpenOrCreate(name, size);
     if (!mapped.handle) return false;
     // An object left by an earlier run with a smaller size is grown: the viewer refuses
     // views larger than the object, so it would never see our frames otherwise.
     struct stat status {};
-    if (fstat(mapped.handle.fd, &status) == 0 && static_cast<uint64_t>(status.st_size) < size) {
-        if (ftruncate(mapped.handle.fd, static_cast<off_t>(size)) != 0) {
+    if (fstat(mapped.handle.Fd(), &status) == 0 && static_cast<uint64_t>(status.st_size) < size) {
+        if (ftruncate(mapped.handle.Fd(), static_cast<off_t>(size)) != 0) {
             std::cerr << "korvane-feed: cannot grow shared memory \"" << shm::ObjectName(name).value_or("") << "\" to "
                       << size << " bytes" << std::endl;
             return false;
         }
     }
-    mapped.view = static_cast<uint8_t*>(shm::MapView(mapped.handle, size, true));
-    mapped.size = size;
+    mapped.view = shm::View(shm::MapView(mapped.handle, size, true), size);
     if (!mapped.view) {
         std::cerr << "korvane-feed: cannot map " << size << " bytes of shared memory \""
                   << shm::ObjectName(name).value_or("") << "\"" << std::endl;
@@ -53,15 +40,15 @@ bool ProducerGroup::Map(const std::wstring& name, uint64_t size, Mapped& mapped)
 }
 
 uint8_t* ProducerGroup::Buffer(size_t pair, int side) const {
-    return side == 0 ? buffers[pair].first.view : buffers[pair].second.view;
+    return side == 0 ? buffers[pair].first.view.Data() : buffers[pair].second.view.Data();
 }
 
 int32_t ProducerGroup::LoadFlag() const {
-    return __atomic_load_n(reinterpret_cast<const int32_t*>(flag.view), __ATOMIC_ACQUIRE);
+    return __atomic_load_n(reinterpret_cast<const int32_t*>(flag.view.Data()), __ATOMIC_ACQUIRE);
 }
 
 void ProducerGroup::StoreFlag(int32_t value) {
-    __atomic_store_n(reinterpret_cast<int32_t*>(flag.view), value, __ATOMIC_RELEASE);
+    __atomic_store_n(reinterpret_cast<int32_t*>(flag.view.Data()), value, __ATOMIC_RELEASE);
 }
 
 const DeviceConfig& RequireBufferPair(const DeviceConfig& device, const std::string& deviceName) {

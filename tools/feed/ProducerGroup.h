@@ -12,7 +12,6 @@
 class ProducerGroup {
 public:
     ProducerGroup(const DeviceConfig& device, uint64_t bufferSize);
-    ~ProducerGroup();
     ProducerGroup(const ProducerGroup&) = delete;
     ProducerGroup& operator=(const ProducerGroup&) = delete;
 
@@ -36,8 +35,7 @@ private:
 
     struct Mapped {
         shm::Handle handle;
-        uint8_t* view = nullptr;
-        uint64_t size = 0;
+        shm::View view;
     };
     bool Map(const std::wstring& name, uint64_t size, Mapped& mapped);
 
