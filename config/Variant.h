@@ -12,6 +12,8 @@ inline constexpr bool kTessmar = true;
 inline constexpr bool kTessmar = false;
 #endif
 
+// The program's name in its usage and version lines.
+inline constexpr const char* kProgramName = kTessmar ? "tessmar" : "korvane";
 // Space and m switch the background between black and white; tessmar stays white.
 inline constexpr bool kBackgroundToggle = !kTessmar;
 // The ground fit's inlier band and the ground colouring's band, in metres.

@@ -79,9 +79,9 @@ TEST(ViewerProcess, RunsFramesAndQuitsOnSigtermAfterThePrompt) {
 
     viewer.Signal(SIGTERM);
     ASSERT_TRUE(viewer.WaitFor("Press ENTER to exit...", 10)) << viewer.Out();
-    // The prompt waits for Enter before the process ends.
-    EXPECT_FALSE(viewer.ExitsWithin(0.3));
-    viewer.WriteStdin("\n");
+    // Standard input is a pipe, not a terminal: nobody can press Enter, so the prompt
+    // does not wait (its wait on a terminal: command_line_e2e_test).
+    EXPECT_TRUE(viewer.ExitsWithin(5));
     EXPECT_EQ(viewer.Wait(10), 0) << viewer.Out() << viewer.Err();
     EXPECT_EQ(viewer.Err().find("Hiba"), std::string::npos) << viewer.Err();
 }

@@ -1,0 +1,46 @@
+#include "app/CommandLine.h"
+
+#include <cstring>
+#include <iomanip>
+#include <sstream>
+
+#include "app/KeyTable.h"
+#include "config/Variant.h"
+
+namespace {
+
+constexpr const char* kVersion = "0.1.0";
+
+}  // namespace
+
+CommandLineRequest ReadCommandLine(int argc, const char* const argv[]) {
+    if (argc < 2) return CommandLineRequest::kNoConfiguration;
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) return CommandLineRequest::kHelp;
+    if (std::strcmp(argv[1], "--version") == 0) return CommandLineRequest::kVersion;
+    return CommandLineRequest::kRun;
+}
+
+std::string UsageLine() {
+    return std::string("Usage: ") + variant::kProgramName + " CONFIG.json  (" + variant::kProgramName +
+           " --help for more)";
+}
+
+std::string HelpText() {
+    std::ostringstream text;
+    text << "Usage: " << variant::kProgramName << " CONFIG.json\n"
+         << "Shows a vehicle's LiDAR point cloud, camera panorama and road map, read from shared memory\n"
+         << "under the names that the JSON configuration gives.\n\n"
+         << "  --help, -h   this text\n"
+         << "  --version    the version\n\n"
+         << "Keys:\n";
+    for (const KeyBinding& binding : kKeyTable) {
+        text << "  " << std::left << std::setw(14) << binding.keys << binding.effect << "\n";
+    }
+    text << "\nShaders are read from shaders/ under the working directory, else from shaders/ next to\n"
+         << "the program, else from the installed data folder; KORVANE_SHADER_DIR overrides all three.\n";
+    return text.str();
+}
+
+std::string VersionLine() {
+    return std::string(variant::kProgramName) + " " + kVersion;
+}

@@ -1,0 +1,15 @@
+#pragma once
+#include <string>
+
+// What the command line asks for, decided before any window or context exists.
+enum class CommandLineRequest { kRun, kHelp, kVersion, kNoConfiguration };
+
+// Only the first argument counts, as for the configuration path.
+CommandLineRequest ReadCommandLine(int argc, const char* const argv[]);
+
+// "Usage: korvane CONFIG.json" and a pointer to --help.
+std::string UsageLine();
+// The usage line, the options, the keys and where the shaders are looked up.
+std::string HelpText();
+// "korvane 0.1.0".
+std::string VersionLine();
