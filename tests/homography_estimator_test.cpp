@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "panorama/CameraGrayscale.h"
+#include "panorama/CameraImageFormat.h"
 #include "panorama/HomographyEstimator.h"
 #include "panorama/surf/Surf.h"
-#include "shm/PayloadSizes.h"
 #include "tools/feed/CameraPayload.h"
 #include "tools/feed/CameraView.h"
 
