@@ -23,15 +23,18 @@ double HaversineMetres(const GeoPosition& from, const GeoPosition& to) {
 }
 
 float InitialBearing(const GeoPosition& from, const GeoPosition& to) {
-    const float lat1 = static_cast<float>(static_cast<double>(from.x) * kDegreesToRadians);
-    const float lat2 = static_cast<float>(static_cast<double>(to.x) * kDegreesToRadians);
-    const float lon1 = static_cast<float>(static_cast<double>(from.y) * kDegreesToRadians);
-    const float lon2 = static_cast<float>(static_cast<double>(to.y) * kDegreesToRadians);
-    const float deltaLon = lon2 - lon1;
-    float heading = std::atan2(std::sin(deltaLon) * std::cos(lat2),
-                               std::cos(lat1) * std::sin(lat2) - std::sin(lat1) * std::cos(lat2) * std::cos(deltaLon));
-    if (heading < 0.0f) heading = static_cast<float>(static_cast<double>(heading) + kTwoPi);
-    return heading;
+    // In double throughout: in float the radians alone are 0.4 m coarse, and the
+    // difference of two nearly equal products below cancels to a few decimetres,
+    // which over an 8 m baseline is several degrees.
+    const double lat1 = static_cast<double>(from.x) * kDegreesToRadians;
+    const double lat2 = static_cast<double>(to.x) * kDegreesToRadians;
+    const double deltaLon = (static_cast<double>(to.y) - static_cast<double>(from.y)) * kDegreesToRadians;
+    double heading = std::atan2(std::sin(deltaLon) * std::cos(lat2),
+                                std::cos(lat1) * std::sin(lat2) - std::sin(lat1) * std::cos(lat2) * std::cos(deltaLon));
+    if (heading < 0.0) heading += kTwoPi;
+    // A heading just below zero can round up to 2 pi; keep the result in [0, 2 pi).
+    const float narrowed = static_cast<float>(heading);
+    return narrowed < static_cast<float>(kTwoPi) ? narrowed : 0.0f;
 }
 
 glm::vec3 HeadingAxis(const glm::vec3& planeNormal) {

@@ -8,6 +8,11 @@ using GeoPosition = glm::vec2;
 // standing vehicle would otherwise spin the map.
 constexpr double kMinimumHeadingStepMetres = 0.3;
 
+// The heading is taken over at least this distance once the vehicle has covered
+// it: positions come as single-precision degrees (steps of about 0.42 m in
+// latitude), and over 8 m those steps turn the bearing by less than 3 degrees.
+constexpr double kHeadingBaselineMetres = 8.0;
+
 // Great-circle distance by the haversine formula, metres.
 double HaversineMetres(const GeoPosition& from, const GeoPosition& to);
 

@@ -10,6 +10,7 @@ void VehicleTrack::Accept(float latitude, float longitude, const glm::vec3& plan
     currLocation = {static_cast<float>(utm.easting), static_cast<float>(utm.northing)};
 
     const GeoPosition position(latitude, longitude);
+    history.Push(position);
     if (positionCount < 2) {
         recentPositions[static_cast<size_t>(positionCount)] = position;
         ++positionCount;
@@ -23,7 +24,8 @@ void VehicleTrack::Accept(float latitude, float longitude, const glm::vec3& plan
         if constexpr (variant::kPrintsHeadings) std::cout << "MOVEMENT TOO SHORT!\n";
         return;
     }
-    const float heading = InitialBearing(recentPositions[0], recentPositions[1]);
+    const GeoPosition from = history.LatestAtLeastFromNewest(kHeadingBaselineMetres).value_or(recentPositions[0]);
+    const float heading = InitialBearing(from, position);
     if constexpr (variant::kPrintsHeadings) {
         std::cout << "A->B bearing: " << static_cast<double>(heading) * 57.29577951308232 << " deg\n";
     }

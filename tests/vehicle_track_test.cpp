@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "roadmap/UtmProjection.h"
 #include "roadmap/VehicleHeading.h"
@@ -98,6 +101,112 @@ TEST(VehicleTrack, HeadingFromTheThirdSampleOn) {
     EXPECT_EQ(track.recentPositions[0], GeoPosition(lat3, lon));
     EXPECT_EQ(track.recentPositions[1], GeoPosition(lat3, lon4));
     ExpectMatrixNear(track.mapRot, glm::rotate(glm::mat4(1.0f), kPi / 2.0f, glm::vec3(0, 1, 0)), 1e-4f);
+}
+
+// The heading a track's rotation about +Y stands for, degrees clockwise from north.
+double HeadingDegrees(const glm::mat4& mapRot) {
+    const double degrees = std::atan2(mapRot[2][0], mapRot[0][0]) * 57.29577951308232;
+    return degrees < 0.0 ? degrees + 360.0 : degrees;
+}
+
+double AngleBetweenDegrees(double a, double b) {
+    const double d = std::fmod(std::fabs(a - b), 360.0);
+    return std::min(d, 360.0 - d);
+}
+
+double Percentile95(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[static_cast<size_t>(0.95 * static_cast<double>(values.size() - 1))];
+}
+
+TEST(VehicleTrack, TwoSampleBearingUntilTheVehicleHasCoveredTheBaseline) {
+    VehicleTrack track;
+    const double lat = 47.5;
+    const double lon = 19.05;
+    // (north, east) metres from the start: 4 m north, then east; only the last
+    // sample lies 8 m from one before it (8.5 m from the start, 7.8 m from the second).
+    const std::vector<std::pair<double, double>> path = {{0, 0}, {2, 0}, {4, 0}, {4, 2}, {4, 4}, {4, 6}, {4, 7.5}};
+    std::vector<GeoPosition> fixes;
+    for (const auto& [north, east] : path) {
+        fixes.emplace_back(static_cast<float>(lat + NorthDegrees(north)),
+                           static_cast<float>(lon + EastDegrees(east, lat)));
+        track.Accept(fixes.back().x, fixes.back().y, kNoPlane);
+        const size_t n = fixes.size();
+        if (n < 3) continue;
+        // No sample lies 8 m back until the last one: the bearing of the latest step.
+        const GeoPosition& from = n < path.size() ? fixes[n - 2] : fixes[0];
+        ASSERT_LT(HaversineMetres(fixes[n - 2], fixes[n - 1]), kHeadingBaselineMetres);
+        EXPECT_EQ(HaversineMetres(fixes[0], fixes[n - 1]) >= kHeadingBaselineMetres, n == path.size());
+        SCOPED_TRACE("sample " + std::to_string(n));
+        ExpectMatrixNear(track.mapRot,
+                         glm::rotate(glm::mat4(1.0f), InitialBearing(from, fixes[n - 1]), glm::vec3(0, 1, 0)), 1e-6f);
+    }
+    // atan(7.5 / 4) from the start, to within the positions' 0.42 m steps in latitude.
+    EXPECT_NEAR(HeadingDegrees(track.mapRot), 61.9, 3.0);
+}
+
+// A drive of single-precision positions: a straight road, a 90-degree turn, a
+// second straight road, sampled every `step` metres.
+struct TestDrive {
+    double headingDegrees;  // of the first road
+    double turnDegrees;     // +90 right, -90 left
+    double step;
+};
+
+struct DriveErrors {
+    std::vector<double> straight;  // on both roads where a full baseline lies on the same road
+    double tenMetresAfterTurn = 0.0;
+};
+
+DriveErrors DriveAndMeasure(const TestDrive& drive, double latitude, double longitude) {
+    constexpr double kFirstRoad = 120.0;
+    constexpr double kSecondRoad = 60.0;
+    const double r = 0.017453292519943295;
+    double north = 0.0, east = 0.0;
+    VehicleTrack track;
+    DriveErrors errors;
+    bool measuredAfterTurn = false;
+    for (double along = 0.0; along <= kFirstRoad + kSecondRoad; along += drive.step) {
+        const bool onSecond = along > kFirstRoad;
+        const double heading = drive.headingDegrees + (onSecond ? drive.turnDegrees : 0.0);
+        const double first = std::min(along, kFirstRoad);
+        const double second = std::max(0.0, along - kFirstRoad);
+        north = first * std::cos(drive.headingDegrees * r) + second * std::cos(heading * r);
+        east = first * std::sin(drive.headingDegrees * r) + second * std::sin(heading * r);
+        const float lat = static_cast<float>(latitude + NorthDegrees(north));
+        const float lon = static_cast<float>(longitude + EastDegrees(east, latitude));
+        track.Accept(lat, lon, kNoPlane);
+
+        const double error = AngleBetweenDegrees(HeadingDegrees(track.mapRot), std::fmod(heading + 360.0, 360.0));
+        if ((!onSecond && along >= kHeadingBaselineMetres + drive.step) || second >= 10.0)
+            errors.straight.push_back(error);
+        if (second >= 10.0 && !measuredAfterTurn) {
+            errors.tenMetresAfterTurn = error;
+            measuredAfterTurn = true;
+        }
+    }
+    return errors;
+}
+
+TEST(VehicleTrack, SteadyHeadingFromSinglePrecisionPositionsInEveryDirection) {
+    struct Place {
+        double latitude, longitude;
+    };
+    // A town near 18 degrees east, and one far north where a degree of longitude is short.
+    for (const Place place : {Place{47.5, 19.05}, Place{60.0, 5.0}})
+        for (const double step : {0.5, 1.5, 3.0}) {
+            for (double heading = 0.0; heading < 360.0; heading += 15.0) {
+                for (const double turn : {90.0, -90.0}) {
+                    const TestDrive drive{heading + 2.0, turn, step};  // off the axes, where steps are uneven
+                    const DriveErrors errors = DriveAndMeasure(drive, place.latitude, place.longitude);
+                    const std::string what = "at " + std::to_string(place.latitude) + ", step " + std::to_string(step) +
+                                             " m, heading " + std::to_string(drive.headingDegrees) + ", turn " +
+                                             std::to_string(turn);
+                    EXPECT_LE(Percentile95(errors.straight), 3.0) << what;
+                    EXPECT_LE(errors.tenMetresAfterTurn, 10.0) << what;
+                }
+            }
+        }
 }
 
 TEST(VehicleTrack, StepsOfAFewCentimetresNeverTurnTheMapEvenOverMetres) {
