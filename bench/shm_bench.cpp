@@ -1,5 +1,6 @@
 // ReadBuffer against a plain copy of the same bytes from a mapping kept open, same run.
-// The copy is the floor; the ratio is what mapping and unmapping on every read costs.
+// The copy is the floor; the ratio is what reading through the descriptor costs: the
+// kernel's copy into a staging buffer and the copy from there.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -56,7 +57,7 @@ void Compare(const char* label, uint64_t bufferSize, size_t pairs, int iteration
             benchmark::ClobberMemory();
             next = (next + 1) % pairs;
         };
-        // The bare sequence of system calls a read could be, for reference: open, map, copy, unmap, close.
+        // For reference, a read through a mapping made for it: open, map, copy, unmap, close.
         auto bare = [&] {
             const std::string name = "/" + stem + "-a" + std::to_string(next);
             const int fd = shm_open(name.c_str(), O_RDONLY, 0);
@@ -81,7 +82,7 @@ void Compare(const char* label, uint64_t bufferSize, size_t pairs, int iteration
         }
         std::printf(
             "%-34s %8llu B  memcpy %7.1f us  ReadBuffer %7.1f us = %.2f x memcpy"
-            "  (bare open+map+copy+unmap %.2f x)\n",
+            "  (open+map+copy+unmap %.2f x)\n",
             label, static_cast<unsigned long long>(bufferSize), copySeconds * 1e6, readSeconds * 1e6,
             readSeconds / copySeconds, bareSeconds / copySeconds);
         std::fflush(stdout);

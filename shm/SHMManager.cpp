@@ -1,31 +1,41 @@
 #include "shm/SHMManager.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstring>
-#include <iostream>
+#include <utility>
 
 SHMManager::SHMManager(const std::wstring& flagName,
                        const std::vector<std::pair<std::wstring, std::wstring>>& bufferPairs, uint64_t bufferSize)
-    : bufferSize(bufferSize), flagName(flagName), bufferPairs(bufferPairs) {
-    flagMapping = shm::OpenOrCreate(this->flagName, flagSize);
+    : bufferSize(bufferSize),
+      flagName(flagName),
+      bufferPairs(bufferPairs),
+      report([this](const std::string& line) { messages.Report(line); }) {
+    flagMapping = shm::OpenOrCreate(this->flagName, flagSize, report);
     bufferMappings.resize(this->bufferPairs.size());
     for (size_t i = 0; i < this->bufferPairs.size(); ++i) {
-        bufferMappings[i].first = shm::OpenOrCreate(this->bufferPairs[i].first, bufferSize);
-        bufferMappings[i].second = shm::OpenOrCreate(this->bufferPairs[i].second, bufferSize);
+        bufferMappings[i].first = shm::OpenOrCreate(this->bufferPairs[i].first, bufferSize, report);
+        bufferMappings[i].second = shm::OpenOrCreate(this->bufferPairs[i].second, bufferSize, report);
     }
+    const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    staging.reset(static_cast<uint8_t*>(std::aligned_alloc(page, (bufferSize + page - 1) / page * page)));
     lastFlag = 0;
+    nextReplacementCheck = Clock::now() + kReplacementCheckInterval;
 }
 
 SHMManager::~SHMManager() = default;
 
 bool SHMManager::FlagChanged() {
+    ReopenReplaced();
     int32_t value = -1;
-    const shm::View view(shm::MapView(flagMapping, flagSize), flagSize);
-    if (view) {
-        // One aligned 32-bit load; acquire pairs with the producer's release store so
-        // the buffer contents written before the flip are visible to the copy that follows.
-        value = __atomic_load_n(reinterpret_cast<const int32_t*>(view.Data()), __ATOMIC_ACQUIRE);
+    if (shm::Read(flagMapping, &value, flagSize)) {
+        // Pairs with the producer's release store of the flag: the buffer contents
+        // written before the flip are visible to the copy that follows.
+        std::atomic_thread_fence(std::memory_order_acquire);
     } else {
-        std::cerr << "SHMManager: buffer is NULL after reading buffer flag from shared memory" << std::endl;
+        value = -1;
+        report("SHMManager: buffer is NULL after reading buffer flag from shared memory");
     }
     if (value == lastFlag) return false;
     lastFlag = value;
@@ -36,7 +46,7 @@ void SHMManager::ReadBuffer(void* destination, int32_t pairIndex) {
     // A configuration may name fewer pairs than a consumer reads (none at all is
     // allowed); reading past the list would crash the viewer.
     if (pairIndex < 0 || static_cast<size_t>(pairIndex) >= bufferMappings.size()) {
-        std::cerr << "SHMManager: no buffer pair " << pairIndex << " configured" << std::endl;
+        report("SHMManager: no buffer pair " + std::to_string(pairIndex) + " configured");
         return;
     }
     const shm::Handle* handle = nullptr;
@@ -45,13 +55,42 @@ void SHMManager::ReadBuffer(void* destination, int32_t pairIndex) {
     } else if (lastFlag == 1) {
         handle = &bufferMappings[pairIndex].second;
     } else {
-        std::cerr << "Invalid sync flag value!" << std::endl;
+        report("Invalid sync flag value!");
         return;
     }
-    const shm::View view(shm::MapView(*handle, bufferSize), bufferSize);
-    if (!view) {
-        std::cerr << "SHMManager: buffer is NULL after reading point cloud data from shared memory" << std::endl;
+    if (!staging || !shm::Read(*handle, staging.get(), bufferSize)) {
+        report("SHMManager: buffer is NULL after reading point cloud data from shared memory");
         return;
     }
-    std::memcpy(destination, view.Data(), bufferSize);
+    std::memcpy(destination, staging.get(), bufferSize);
+}
+
+// A producer restarted after its objects were removed makes new ones under the same
+// names; the ones held here would show the last old frame for ever.
+void SHMManager::ReopenReplaced() {
+    const Clock::time_point now = Clock::now();
+    if (now < nextReplacementCheck) return;
+    nextReplacementCheck = now + kReplacementCheckInterval;
+    bool reopened = false;
+    if (Reopen(flagName, flagSize, flagMapping)) {
+        reopened = true;
+        lastFlag = 0;  // as at start-up: a new flag that reads 0 has published nothing yet
+    }
+    for (size_t i = 0; i < bufferPairs.size(); ++i) {
+        reopened = Reopen(bufferPairs[i].first, bufferSize, bufferMappings[i].first) || reopened;
+        reopened = Reopen(bufferPairs[i].second, bufferSize, bufferMappings[i].second) || reopened;
+    }
+    if (reopened) {
+        report("SHMManager: the shared-memory objects of the group of \"" +
+               shm::Printable(shm::ObjectName(flagName).value_or("?")) + "\" were replaced; reading the new ones");
+    }
+}
+
+// True when the handle now refers to another object than before.
+bool SHMManager::Reopen(const std::wstring& name, uint64_t size, shm::Handle& handle) {
+    if (handle && !shm::Replaced(handle, name)) return false;
+    shm::Handle fresh = shm::OpenOrCreate(name, size, report);
+    if (!handle && !fresh) return false;
+    handle = std::move(fresh);
+    return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -38,16 +39,30 @@ private:
     int fd = -1;
 };
 
+// Where the refusals and failures of these operations go; standard error when empty.
+using Reporter = std::function<void(const std::string& line)>;
+
 // The POSIX object name of a configured name: its bytes after a single "/".
 // Nothing for a name that is empty, holds "/" or a NUL, or is too long; `why` then says which.
 std::optional<std::string> ObjectName(const std::wstring& name, std::string* why = nullptr);
+// Bytes of a name or object name as one printable line: control bytes become \xNN.
+std::string Printable(const std::string& bytes);
 
-// Opens an existing object; a null handle when no object of that name exists.
-Handle Open(const std::wstring& name);
+// Opens an existing object; a null handle when no object of that name exists, or when the
+// object is not trusted (not a regular shared-memory object, owned by another user, or
+// writable by group or others), which is reported with the owner and mode.
+Handle Open(const std::wstring& name, const Reporter& report = {});
 // Creates a new zero-filled object of the given size, readable and writable by this user only.
-Handle Create(const std::wstring& name, uint64_t size);
-// Open, else create; a refused or failing name is reported once on standard error.
-Handle OpenOrCreate(const std::wstring& name, uint64_t size);
+Handle Create(const std::wstring& name, uint64_t size, const Reporter& report = {});
+// Open, else create; a refused, untrusted or failing name is reported.
+Handle OpenOrCreate(const std::wstring& name, uint64_t size, const Reporter& report = {});
+// Copies the first `bytes` bytes of the object without mapping it, so an object that shrinks
+// meanwhile cannot fault. False for a null handle or an object smaller than that; the
+// destination is then untouched, unless the object shrank during this very copy.
+bool Read(const Handle& handle, void* destination, uint64_t bytes);
+// True when the name no longer refers to the object behind the handle: removed, or
+// removed and made again.
+bool Replaced(const Handle& handle, const std::wstring& name);
 // Maps the first `bytes` bytes, read-only unless asked; null for a null handle or an object
 // smaller than that.
 void* MapView(const Handle& handle, uint64_t bytes, bool writable = false);

@@ -3,6 +3,8 @@
 
 #include <csignal>
 #include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <stdexcept>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "support/ShmObjects.h"
 #include "support/TempFile.h"
 #include "support/TestConfig.h"
+#include "support/UniqueName.h"
 #include "tools/feed/CameraPayload.h"
 #include "tools/feed/FeedOptions.h"
 #include "tools/feed/LidarFrame.h"
@@ -301,6 +304,28 @@ TEST(FeedProgram, CleanRemovesEveryObjectOfTheConfiguration) {
     const ProcessResult again = RunProcess({kFeed, "--clean", config.Path()});
     EXPECT_EQ(again.exitCode, 0);
     EXPECT_NE(again.out.find("removed 0 shared-memory objects"), std::string::npos) << again.out;
+}
+
+// Names are bytes of the user's file: a control byte in one must not reach the terminal raw.
+TEST(FeedProgram, CleanPrintsNamesWithControlBytesEscaped) {
+    TestConfig config;
+    const std::string bell = UniqueName(
+        "ring\x07"
+        "bell\x1B[2J");
+    nlohmann::json document;
+    std::ifstream(config.Path()) >> document;
+    document["lidar"]["flag_name"] = bell;
+    const TempFile edited(document.dump(), ".json");
+    const std::wstring wideBell(bell.begin(), bell.end());
+    { SHMManager lidar(wideBell, config.lidar.bufferPairs, kLidarFrameBytes); }
+    ASSERT_TRUE(ShmExists(wideBell));
+
+    const ProcessResult clean = RunProcess({kFeed, "--clean", edited.Path()});
+    EXPECT_EQ(clean.exitCode, 0) << clean.err;
+    EXPECT_FALSE(ShmExists(wideBell));
+    EXPECT_NE(clean.out.find("ring\\x07bell\\x1B[2J"), std::string::npos) << clean.out;
+    EXPECT_EQ(clean.out.find_first_of("\x07\x1B"), std::string::npos) << clean.out;
+    shm::Remove(wideBell);  // in case the feed did not
 }
 
 // Input that cannot be used stops the feed before it publishes: a frame already in

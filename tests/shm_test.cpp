@@ -5,7 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <iostream>
+#include <sstream>
 #include <vector>
 
 #include "config/ArgsParser.h"
@@ -205,7 +210,8 @@ TEST(SHMManager, InvalidFlagValueCopiesNothingUntilTheFlagChanges) {
     manager.ReadBuffer(destination.data(), 0);
     EXPECT_FALSE(manager.FlagChanged());
     manager.ReadBuffer(destination.data(), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(kInvalid) + kInvalid);
+    // The repeat is counted, not printed again within ten seconds.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), kInvalid);
     EXPECT_TRUE(AllEqual(destination, 7));
 
     producer.Link().Send('p');
@@ -228,13 +234,23 @@ TEST(SHMManager, ProducerObjectSmallerThanTheBufferIsNeverRead) {
         return link.Expect('q') ? 0 : 2;
     });
     ASSERT_TRUE(producer.Link().Expect('s'));
-    SHMManager manager(group.device.flagName, group.device.bufferPairs, kBufferSize);
     std::vector<uint8_t> destination = Filled(7);
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(manager.FlagChanged());
-    manager.ReadBuffer(destination.data(), 0);
-    manager.ReadBuffer(destination.data(), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(kDataNull) + kDataNull);
+    {
+        SHMManager manager(group.device.flagName, group.device.bufferPairs, kBufferSize);
+        EXPECT_TRUE(manager.FlagChanged());
+        for (int read = 0; read < 3; ++read) manager.ReadBuffer(destination.data(), 0);
+    }
+    // Every read fails; the first says so, the repeats are summed up when the manager goes.
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.substr(0, std::strlen(kDataNull)), kDataNull) << err;
+    EXPECT_EQ(err.substr(std::strlen(kDataNull))
+                  .rfind("SHMManager: buffer is NULL after reading point cloud data from shared memory"
+                         " (repeated 2 times in the last ",
+                         0),
+              0u)
+        << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
     EXPECT_TRUE(AllEqual(destination, 7));
     EXPECT_EQ(ShmSize(group.device.bufferPairs[0].second), static_cast<long long>(kBufferSize / 2));
     producer.Link().Send('q');
@@ -242,7 +258,7 @@ TEST(SHMManager, ProducerObjectSmallerThanTheBufferIsNeverRead) {
 }
 
 // The flag object shrinks below 4 bytes for three polls, then comes back (zero-filled).
-TEST(SHMManager, UnmappableFlagReportsEveryPollAndRecoversWithTheCurrentFrame) {
+TEST(SHMManager, UnreadableFlagIsReportedAndRecoversWithTheCurrentFrame) {
     Group group;
     SHMManager manager(group.device.flagName, group.device.bufferPairs, kBufferSize);
     ForkedChild producer([&](Channel& link) {
@@ -260,7 +276,7 @@ TEST(SHMManager, UnmappableFlagReportsEveryPollAndRecoversWithTheCurrentFrame) {
     EXPECT_TRUE(manager.FlagChanged());
     EXPECT_FALSE(manager.FlagChanged());
     EXPECT_FALSE(manager.FlagChanged());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(kFlagNull) + kFlagNull + kFlagNull);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), kFlagNull);
 
     producer.Link().Send('p');
     ASSERT_TRUE(producer.Link().Expect('s'));
@@ -335,6 +351,26 @@ bool DescriptorOpen(int fd) {
     return fcntl(fd, F_GETFD) != -1;
 }
 
+// The number of reports that the lines stand for: a plain line is one, a summary says how many.
+size_t ReportsIn(const std::string& err, const std::string& line) {
+    size_t reports = 0;
+    std::istringstream lines(err);
+    for (std::string shown; std::getline(lines, shown);) {
+        if (shown == line) {
+            ++reports;
+        } else if (shown.rfind(line + " (repeated ", 0) == 0) {
+            reports += std::stoul(shown.substr(line.size() + 11));
+        } else {
+            ADD_FAILURE() << "unexpected line: " << shown;
+        }
+    }
+    return reports;
+}
+
+std::string ObjectPath(const std::wstring& name) {
+    return "/dev/shm" + shm::ObjectName(name).value();
+}
+
 }  // namespace
 
 // The descriptor and the view each go exactly once: with their holder, or with the
@@ -369,4 +405,214 @@ TEST(SharedMemoryHolders, HandleAndViewReleaseOnceAndMoveTheirOwnership) {
     const shm::View view(shm::MapView(reopened, kBufferSize), kBufferSize);
     ASSERT_TRUE(view);
     EXPECT_EQ(view.Data()[kBufferSize - 1], 0x7E);
+}
+
+// Another process shrinks and regrows the buffer being read as fast as it can. A copy out
+// of a mapping would fault; every read must instead deliver the buffer or be reported.
+TEST(SHMManagerHostile, BufferShrunkAndRegrownDuringReadsNeverFaults) {
+    Group group;
+    size_t whole = 0, untouched = 0, torn = 0;
+    testing::internal::CaptureStderr();
+    {
+        SHMManager manager(group.device.flagName, group.device.bufferPairs, kBufferSize);
+        ForkedChild producer([&](Channel& link) {
+            const int fd = shm_open(shm::ObjectName(group.device.bufferPairs[0].first).value().c_str(), O_RDWR, 0);
+            if (fd < 0) return 1;
+            const std::vector<uint8_t> frame(kBufferSize, 0x22);
+            link.Send('s');
+            for (char stop = 0;;) {
+                if (ftruncate(fd, kBufferSize / 3) != 0 || ftruncate(fd, kBufferSize) != 0) return 2;
+                if (pwrite(fd, frame.data(), kBufferSize, 0) != static_cast<ssize_t>(kBufferSize)) return 3;
+                usleep(100);  // whole for a moment too, so that reads of every kind happen
+                if (link.Receive(stop, 0)) return 0;
+            }
+        });
+        ASSERT_TRUE(producer.Link().Expect('s'));
+        ASSERT_FALSE(manager.FlagChanged());  // the flag stays 0: the first buffer is read
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (int read = 0;
+             read < 2000 || ((whole == 0 || untouched + torn == 0) && std::chrono::steady_clock::now() < end); ++read) {
+            std::vector<uint8_t> destination = Filled(7);
+            manager.ReadBuffer(destination.data(), 0);
+            // The producer writes only 0 and 0x22, so a 7 left over is a byte not copied.
+            const auto kept = static_cast<uint64_t>(std::count(destination.begin(), destination.end(), 7));
+            if (kept == 0) {
+                ++whole;
+            } else if (kept == kBufferSize) {
+                ++untouched;
+            } else {
+                ++torn;
+            }
+        }
+        producer.Link().Send('q');
+        EXPECT_EQ(producer.Wait(), 0);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_GT(whole, 0u);
+    EXPECT_GT(untouched + torn, 0u);
+    // Every failed read is accounted for in the (summarised) report.
+    EXPECT_EQ(ReportsIn(err, "SHMManager: buffer is NULL after reading point cloud data from shared memory"),
+              untouched + torn)
+        << err;
+    std::cout << whole << " whole reads, " << untouched << " refused before the copy, " << torn
+              << " cut short during it\n";
+}
+
+// A producer that goes away, after which its objects are removed and a new producer makes
+// them again: the viewer follows to the new objects by itself.
+TEST(SHMManagerHostile, ObjectsRemovedAndMadeAgainAreFollowed) {
+    Group group(2);
+    const auto allNames = [&] {
+        std::vector<std::wstring> names{group.device.flagName};
+        for (const auto& pair : group.device.bufferPairs) names.insert(names.end(), {pair.first, pair.second});
+        return names;
+    };
+    testing::internal::CaptureStderr();
+    {
+        SHMManager manager(group.device.flagName, group.device.bufferPairs, kBufferSize);
+        ForkedChild producer([&](Channel& link) {
+            const auto publish = [](ProducerGroup& out, uint32_t frame) {
+                for (size_t pair = 0; pair < out.PairCount(); ++pair) {
+                    auto* words = reinterpret_cast<uint32_t*>(out.IdleBuffer(pair));
+                    std::fill(words, words + kBufferSize / 4, frame);
+                }
+                out.Flip();
+            };
+            {
+                ProducerGroup first(group.device, kBufferSize);
+                if (!first.Ready()) return 1;
+                publish(first, 1);
+                link.Send('s');
+                if (!link.Expect('r')) return 2;
+            }
+            for (const auto& name : allNames()) {
+                if (!shm::Remove(name)) return 3;
+            }
+            ProducerGroup second(group.device, kBufferSize);
+            if (!second.Ready()) return 4;
+            link.Send('n');
+            for (uint32_t frame = 1000;; ++frame) {
+                publish(second, frame);
+                char stop = 0;
+                if (link.Receive(stop, 0.02)) return 0;
+            }
+        });
+        ASSERT_TRUE(producer.Link().Expect('s'));
+        ASSERT_TRUE(manager.FlagChanged());
+        std::vector<uint32_t> destination(kBufferSize / 4);
+        manager.ReadBuffer(destination.data(), 1);
+        EXPECT_EQ(destination.front(), 1u);
+
+        producer.Link().Send('r');
+        ASSERT_TRUE(producer.Link().Expect('n'));
+        const auto start = std::chrono::steady_clock::now();
+        bool followed = false;
+        while (!followed && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+            if (manager.FlagChanged()) {
+                for (int32_t pair = 0; pair < 2; ++pair) {
+                    manager.ReadBuffer(destination.data(), pair);
+                    followed = destination.front() >= 1000 && destination.back() == destination.front();
+                }
+            }
+            usleep(1000);
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_TRUE(followed) << "no frame of the new objects after " << seconds << " s";
+        // The check runs once a second; the bound leaves room for a loaded machine.
+        EXPECT_LT(seconds, 3.0);
+        producer.Link().Send('q');
+        EXPECT_EQ(producer.Wait(), 0);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string line = "SHMManager: the shared-memory objects of the group of \"" +
+                             shm::ObjectName(group.device.flagName).value() +
+                             "\" were replaced; reading the new ones\n";
+    EXPECT_EQ(err, line);
+}
+
+// Something other than this user's private object planted at a configured name is refused
+// with the reason; the device stays empty and the planted object is left as it was.
+TEST(SHMManagerHostile, UntrustedObjectsAtConfiguredNamesAreRefused) {
+    const auto plantFile = [](mode_t mode) {
+        return [mode](const std::string& path) {
+            const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+            const bool made = fd >= 0 && ftruncate(fd, kBufferSize) == 0 && fchmod(fd, mode) == 0;
+            if (fd >= 0) close(fd);
+            return made;
+        };
+    };
+    const std::string target = UniqueName("target");
+    const struct {
+        const char* what;
+        bool atFlag;
+        std::function<bool(const std::string&)> plant;
+        std::string reason;
+    } cases[] = {
+        {"a FIFO at the flag", true, [](const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; },
+         "it is a FIFO, not a shared-memory object (owner uid " + std::to_string(geteuid()) + ", mode 0600;"},
+        {"a directory at the flag", true, [](const std::string& path) { return mkdir(path.c_str(), 0700) == 0; },
+         "it is a directory, not a shared-memory object (owner uid " + std::to_string(geteuid()) + ", mode 0700;"},
+        {"a link at the flag", true,
+         [&](const std::string& path) { return symlink(("/dev/shm/" + target).c_str(), path.c_str()) == 0; },
+         "it is a symbolic link, not a shared-memory object (owner uid " + std::to_string(geteuid()) + ", mode 0777;"},
+        {"a flag everyone may write", true, plantFile(0666),
+         "group or others may write it (owner uid " + std::to_string(geteuid()) + ", mode 0666;"},
+        {"a buffer its group may write", false, plantFile(0620),
+         "group or others may write it (owner uid " + std::to_string(geteuid()) + ", mode 0620;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Group group;
+        const std::wstring& name = c.atFlag ? group.device.flagName : group.device.bufferPairs[0].first;
+        const std::string path = ObjectPath(name);
+        ASSERT_TRUE(c.plant(path)) << std::strerror(errno);
+        struct stat before {};
+        ASSERT_EQ(lstat(path.c_str(), &before), 0);
+        std::vector<uint8_t> destination = Filled(7);
+        testing::internal::CaptureStderr();
+        {
+            SHMManager manager(group.device.flagName, group.device.bufferPairs, kBufferSize);
+            EXPECT_EQ(manager.FlagChanged(), c.atFlag);  // a refused flag reads as -1
+            if (!c.atFlag) {
+                ProducerGroup(group.device, kBufferSize).StoreFlag(0);
+                EXPECT_FALSE(manager.FlagChanged());
+            }
+            manager.ReadBuffer(destination.data(), 0);
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string refused =
+            "SHMManager: shared-memory object \"" + shm::ObjectName(name).value() + "\" refused: " + c.reason;
+        EXPECT_EQ(err.rfind(refused, 0), 0u) << err;
+        EXPECT_NE(err.find(c.atFlag ? kInvalid : kDataNull), std::string::npos) << err;
+        EXPECT_TRUE(AllEqual(destination, 7));
+        struct stat after {};
+        ASSERT_EQ(lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        if (S_ISDIR(after.st_mode)) rmdir(path.c_str());
+    }
+}
+
+// Another user's object, even a private one, is not read; neither does our producer write it.
+TEST(SHMManagerHostile, ObjectOfAnotherUserIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving an object to another user needs root; run as root to test it";
+    Group group;
+    const std::string path = ObjectPath(group.device.flagName);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 4), 0);
+    ASSERT_EQ(fchown(fd, 65534, 65534), 0);
+    close(fd);
+    testing::internal::CaptureStderr();
+    {
+        SHMManager manager(group.device.flagName, group.device.bufferPairs, kBufferSize);
+        EXPECT_TRUE(manager.FlagChanged());
+        EXPECT_FALSE(ProducerGroup(group.device, kBufferSize).Ready());
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string refused = "SHMManager: shared-memory object \"" + shm::ObjectName(group.device.flagName).value() +
+                                "\" refused: it is owned by another user (owner uid 65534, mode 0600; this user is "
+                                "uid 0)\n";
+    EXPECT_EQ(err.rfind(refused, 0), 0u) << err;
+    EXPECT_NE(err.find(refused, refused.size()), std::string::npos) << "the producer says it as well\n" << err;
 }

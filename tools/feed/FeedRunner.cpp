@@ -89,7 +89,7 @@ int CleanFeedObjects(const FeedOptions& options) {
     int removed = 0;
     auto clean = [&removed](const std::wstring& name) {
         if (shm::Remove(name)) {
-            std::cout << "removed " << shm::ObjectName(name).value() << std::endl;
+            std::cout << "removed " << shm::Printable(shm::ObjectName(name).value()) << std::endl;
             ++removed;
         }
     };
