@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "gfx/ShaderLookup.h"
 #include "gfx/ShaderStage.h"
 
 ShaderProgram::ShaderProgram() : name(glCreateProgram()) {}
@@ -69,11 +70,28 @@ GLint ShaderProgram::UniformLocation(const std::string& uniformName) {
     return location;
 }
 
+namespace {
+
+// A "shaders/..." name becomes the file found for it. One that is found nowhere is
+// named on one line and becomes its first candidate, which does not exist: the stage
+// then compiles that name as source, and its compile report follows.
+std::string StageText(const std::string& text) {
+    if (text.rfind("shaders/", 0) != 0) return text;
+    const ShaderLookup lookup = FindShaderFile(text);
+    if (!lookup.path.empty()) return lookup.path;
+    std::string tried;
+    for (const std::string& candidate : lookup.tried) tried += (tried.empty() ? "" : ", ") + candidate;
+    std::cerr << "[Shader] " << text << " not found; looked for " << tried << std::endl;
+    return lookup.tried.front();
+}
+
+}  // namespace
+
 ShaderProgram BuildProgram(const std::string& vertexPath, const std::string& fragmentPath,
                            const std::vector<std::pair<GLuint, std::string>>& bindings) {
     ShaderProgram program;
-    ShaderStage vertex(GL_VERTEX_SHADER, vertexPath);
-    ShaderStage fragment(GL_FRAGMENT_SHADER, fragmentPath);
+    ShaderStage vertex(GL_VERTEX_SHADER, StageText(vertexPath));
+    ShaderStage fragment(GL_FRAGMENT_SHADER, StageText(fragmentPath));
     program.Link({vertex.Name(), fragment.Name()}, bindings);
     return program;
 }

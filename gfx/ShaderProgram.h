@@ -34,5 +34,6 @@ private:
 
 // Builds a program from a vertex and a fragment file with the given attribute
 // bindings; the stages are released after linking, so the program holds them alone.
+// Names under "shaders/" are looked up as FindShaderFile says.
 ShaderProgram BuildProgram(const std::string& vertexPath, const std::string& fragmentPath,
                            const std::vector<std::pair<GLuint, std::string>>& bindings);
