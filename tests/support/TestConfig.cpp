@@ -38,11 +38,14 @@ TestConfig::TestConfig(const TestConfigOptions& options) {
         {"path", options.mapPath}, {"flag_name", Narrow(map.flagName)}, {"buffer_names", Names(map.bufferPairs[0])}};
     document["lidar"] = {{"flag_name", Narrow(lidar.flagName)}, {"buffer_names", Names(lidar.bufferPairs[0])}};
     nlohmann::json devices = nlohmann::json::array();
-    for (const auto& pair : camera.bufferPairs) {
-        devices.push_back({{"buffer_names", Names(pair)},
-                           {"R", {1, 0, 0, 0, 1, 0, 0, 0, 1}},
-                           {"t", {0, 0, 0}},
-                           {"K", {100, 0, options.width / 2.0, 0, 100, options.height / 2.0, 0, 0, 1}}});
+    for (size_t i = 0; i < camera.bufferPairs.size(); ++i) {
+        const nlohmann::json R = i < options.rotations.size() ? nlohmann::json(options.rotations[i])
+                                                              : nlohmann::json({1, 0, 0, 0, 1, 0, 0, 0, 1});
+        const nlohmann::json K =
+            i < options.intrinsics.size()
+                ? nlohmann::json(options.intrinsics[i])
+                : nlohmann::json({100, 0, options.width / 2.0, 0, 100, options.height / 2.0, 0, 0, 1});
+        devices.push_back({{"buffer_names", Names(camera.bufferPairs[i])}, {"R", R}, {"t", {0, 0, 0}}, {"K", K}});
     }
     document["camera"] = {{"width", options.width},
                           {"height", options.height},

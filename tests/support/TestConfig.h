@@ -1,5 +1,7 @@
 #pragma once
+#include <array>
 #include <string>
+#include <vector>
 
 #include "config/DeviceConfig.h"
 #include "support/ShmObjects.h"
@@ -11,6 +13,10 @@ struct TestConfigOptions {
     int width = 64;
     int height = 48;
     std::string mapPath = std::string(SOURCE_DIR) + "/../shared/data/osm/West-Oakland.osm.bz2";
+    // R and K of camera i, row by row, where given; otherwise R = I and K with f = 100
+    // and the principal point at the centre.
+    std::vector<std::array<float, 9>> rotations = {};
+    std::vector<std::array<float, 9>> intrinsics = {};
 };
 
 class TestConfig {

@@ -46,11 +46,16 @@ std::vector<uint8_t> EncodeCameraPayload(const cv::Mat& bgr) {
     return payload;
 }
 
-cv::Mat LoadCameraImage(const std::string& path, int width, int height) {
+cv::Mat ReadImage(const std::string& path) {
     // OpenCV warns on its own about a missing file; ours is the one message the user needs.
     if (!std::ifstream(path)) throw std::runtime_error("cannot read image \"" + path + "\"");
     const cv::Mat image = cv::imread(path, cv::IMREAD_COLOR);
     if (image.empty()) throw std::runtime_error("cannot read image \"" + path + "\"");
+    return image;
+}
+
+cv::Mat LoadCameraImage(const std::string& path, int width, int height) {
+    const cv::Mat image = ReadImage(path);
     if (image.cols == width && image.rows == height) return image;
     cv::Mat resized;
     const bool shrinking = width < image.cols && height < image.rows;

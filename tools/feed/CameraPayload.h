@@ -9,6 +9,10 @@
 // rows bottom-up, each padded to a multiple of 4 bytes. The result is a valid .bmp file.
 std::vector<uint8_t> EncodeCameraPayload(const cv::Mat& bgr);
 
+// An image file read with OpenCV as 8-bit BGR at its own size. Throws
+// std::runtime_error naming the file when it cannot be read.
+cv::Mat ReadImage(const std::string& path);
+
 // An image file read with OpenCV and resized to width x height, as 8-bit BGR.
 // Throws std::runtime_error naming the file when it cannot be read.
 cv::Mat LoadCameraImage(const std::string& path, int width, int height);

@@ -14,6 +14,8 @@
 // pixel (c + 0.5, r + 0.5), the point the texture colouring samples at that pixel.
 // Directions outside the photograph, or behind it, are black. Returns 8-bit BGR of
 // width x height.
+constexpr double kDefaultPhotoHfovDegrees = 90;
+
 cv::Mat RenderCameraView(const cv::Mat& photo, double photoHfovDegrees, const std::array<float, 9>& R,
                          const std::array<float, 9>& K, int width, int height);
 

@@ -22,6 +22,13 @@ bool ParseRate(const std::string& text, double& rate) {
     return errno == 0 && end != text.c_str() && *end == '\0' && std::isfinite(rate) && rate > 0 && rate <= 1000;
 }
 
+bool ParseFieldOfView(const std::string& text, double& degrees) {
+    char* end = nullptr;
+    errno = 0;
+    degrees = std::strtod(text.c_str(), &end);
+    return errno == 0 && end != text.c_str() && *end == '\0' && degrees > 0 && degrees < 180;
+}
+
 bool ParseCount(const std::string& text, uint64_t& count) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
     errno = 0;
@@ -66,6 +73,27 @@ const std::vector<OptionRule>& Options() {
          [](FeedOptions& o, const std::string& v, std::string&) {
              o.cameraImages.push_back(v);
              return true;
+         }},
+        {"--camera-views", "PHOTO",
+         "every camera device's view of one photograph, through the device's R and K by pure\n"
+         "rotation: the photograph is taken as a pinhole picture looking along the vehicle's\n"
+         "forward axis (see --photo-hfov); what a camera sees beyond it is black. Neighbouring\n"
+         "cameras overlap as their calibrations say. Needs one buffer pair per device.",
+         [](FeedOptions& o, const std::string& v, std::string&) {
+             o.cameraViewsPhoto = v;
+             return true;
+         }},
+        {"--photo-hfov", "DEG",
+         "the horizontal field of view of the --camera-views photograph, more than 0 and less\n"
+         "than 180 degrees (default 90).",
+         [](FeedOptions& o, const std::string& v, std::string& error) {
+             double degrees = 0;
+             if (ParseFieldOfView(v, degrees)) {
+                 o.photoHfovDegrees = degrees;
+                 return true;
+             }
+             error = "--photo-hfov needs degrees in (0, 180), got \"" + v + "\"";
+             return false;
          }},
         {"--positions", "FILE",
          "vehicle positions, one \"latitude longitude\" pair in degrees per line (blank lines\n"
@@ -155,6 +183,14 @@ bool ParseFeedOptions(int argc, const char* const argv[], FeedOptions& options, 
         error = "no configuration file given (see --help)";
         return false;
     }
+    if (!options.cameraViewsPhoto.empty() && !options.cameraImages.empty()) {
+        error = "--camera-views and --camera both give camera images; choose one";
+        return false;
+    }
+    if (options.photoHfovDegrees && options.cameraViewsPhoto.empty()) {
+        error = "--photo-hfov describes the --camera-views photograph, which is not given";
+        return false;
+    }
     if (options.lidarScene && !options.lidarFiles.empty()) {
         error = "--lidar-scene and --lidar both give LiDAR frames; choose one";
         return false;
@@ -164,8 +200,9 @@ bool ParseFeedOptions(int argc, const char* const argv[], FeedOptions& options, 
 
 std::string FeedUsage() {
     std::string text =
-        "usage: korvane-feed CONFIG [--lidar FILE.bin... | --lidar-scene] [--camera IMAGE]... [--positions FILE]\n"
-        "                    [--rate HZ] [--frames N]\n"
+        "usage: korvane-feed CONFIG [--lidar FILE.bin... | --lidar-scene]\n"
+        "                    [--camera IMAGE... | --camera-views PHOTO [--photo-hfov DEG]]\n"
+        "                    [--positions FILE] [--rate HZ] [--frames N]\n"
         "       korvane-feed --clean CONFIG\n"
         "       korvane-feed --write-map FILE [--map-centre LAT,LON]\n"
         "\n"

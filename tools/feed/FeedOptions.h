@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,9 @@ struct FeedOptions {
     std::vector<std::string> lidarFiles;    // KITTI .bin frames, cycled
     bool lidarScene = false;                // the built-in synthetic street instead
     std::vector<std::string> cameraImages;  // the i-th image goes to camera i
-    std::string positionsFile;              // "latitude longitude" lines
+    std::string cameraViewsPhoto;           // every camera's view of this photograph instead
+    std::optional<double> photoHfovDegrees;
+    std::string positionsFile;  // "latitude longitude" lines
     double rateHz = 10;
     uint64_t frames = 0;           // ticks to run; 0: until SIGINT or SIGTERM
     std::string mapFile;           // write a synthetic town map there and exit

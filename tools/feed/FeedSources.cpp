@@ -1,6 +1,8 @@
 #include "tools/feed/FeedSources.h"
 
 #include "tools/feed/CameraSource.h"
+#include "tools/feed/CameraView.h"
+#include "tools/feed/CameraViewSource.h"
 #include "tools/feed/LidarSource.h"
 #include "tools/feed/PositionSource.h"
 #include "tools/feed/SceneLidarSource.h"
@@ -12,6 +14,11 @@ std::vector<std::unique_ptr<FeedSource>> MakeFeedSources(const FeedOptions& opti
     if (!options.cameraImages.empty()) {
         sources.push_back(
             std::make_unique<CameraSource>(config.camera, options.cameraImages, config.imageWidth, config.imageHeight));
+    }
+    if (!options.cameraViewsPhoto.empty()) {
+        sources.push_back(std::make_unique<CameraViewSource>(
+            config.camera, config.rotations, config.intrinsics, config.imageWidth, config.imageHeight,
+            options.cameraViewsPhoto, options.photoHfovDegrees.value_or(kDefaultPhotoHfovDegrees)));
     }
     if (!options.positionsFile.empty()) {
         sources.push_back(std::make_unique<PositionSource>(config.map, options.positionsFile));
