@@ -53,6 +53,9 @@ void ViewerApp::OnKeyDown(const SDL_KeyboardEvent& key) {
     if (code == SDLK_2) pointCloud->SetColoringMode(LiDARPointCloud::kTexture);
     if (code == SDLK_3) pointCloud->SetColoringMode(LiDARPointCloud::kGround);
     if (code == SDLK_g) pointCloud->RequestGroundPlane();
+    if (code == SDLK_h) panorama->RequestEstimation();
+    if (code == SDLK_RIGHT) panorama->StepRotation(-0.017453292519943295);
+    if (code == SDLK_LEFT) panorama->StepRotation(0.017453292519943295);
     if (code == SDLK_c) ResetView();
     if (code == SDLK_m) {
         showMap = !showMap;

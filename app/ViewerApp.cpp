@@ -53,8 +53,10 @@ bool ViewerApp::Init() {
         glClearColor(clearColor.r, clearColor.g, clearColor.b, clearColor.a);
     }
     pointCloud = std::make_unique<LiDARPointCloud>(config->cameraCount, config->imageWidth, config->imageHeight);
+    panorama = std::make_unique<Panorama>(config->cameraCount, config->imageWidth, config->imageHeight);
     const bool lidarResult =
         pointCloud->Init(config->lidar, config->rotations, config->translations, config->intrinsics);
+    const bool panoramaResult = panorama->Init(config->camera, config->intrinsics);
     // The loop never starts with a half-built road map: an unreadable extract ends the start-up.
     try {
 #ifdef TESSMAR
@@ -75,12 +77,13 @@ bool ViewerApp::Init() {
         mapLoadFailed = true;
         return false;
     }
-    return lidarResult;
+    return lidarResult && panoramaResult;
 }
 
 void ViewerApp::ReleaseParts() {
     config.reset();
     pointCloud.reset();
+    panorama.reset();
     roadMap.reset();
 }
 
@@ -90,17 +93,27 @@ void ViewerApp::ApplyClearColor() {
     clearColorChanged = false;
 }
 
-void ViewerApp::Update(float deltaSeconds) {
+void ViewerApp::AdvanceCamera(float deltaSeconds) {
     camera.Update(deltaSeconds);
+}
+
+void ViewerApp::Update() {
+    panorama->Update(windowWidth, windowHeight);
+    if (cameraLayersStale || panorama->ImagesArrived()) CopyCameraImages();
     const glm::mat4 viewProjection = camera.ViewProjection();
-    // The camera images reach the point cloud's texture array here, through
-    // pointCloud->UploadCameraImages, once the panorama keeps copies of them.
     pointCloud->Update(viewProjection);
 #ifdef TESSMAR
     roadMap->Update(viewProjection);
 #else
     roadMap->Update(viewProjection, pointCloud->Ground());
 #endif
+}
+
+void ViewerApp::CopyCameraImages() {
+    std::vector<const uint8_t*> bitmaps;
+    for (int32_t i = 0; i < panorama->CameraCount(); ++i) bitmaps.push_back(panorama->Image(i));
+    pointCloud->UploadCameraImages(bitmaps);
+    cameraLayersStale = false;
 }
 
 void ViewerApp::Draw() {
@@ -112,4 +125,5 @@ void ViewerApp::Draw() {
     pointCloud->Render();
     // Upper half: the panorama.
     glViewport(0, halfHeight, windowWidth, halfHeight);
+    panorama->Render();
 }

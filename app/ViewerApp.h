@@ -8,6 +8,7 @@
 #include "app/FlyCamera.h"
 #include "config/ArgsParser.h"
 #include "lidar/LiDARPointCloud.h"
+#include "panorama/Panorama.h"
 #include "roadmap/RoadMap.h"
 
 // The application object: owns the configuration, the camera and the sensor
@@ -35,11 +36,14 @@ public:
 
     // Frame steps, in the order the loop runs them.
     void ApplyClearColor();
-    void Update(float deltaSeconds);
+    void AdvanceCamera(float deltaSeconds);
+    // The sensor views take what was published; the camera images reach the point cloud.
+    void Update();
     void Draw();
 
     FlyCamera& Camera() { return camera; }
     const LiDARPointCloud& PointCloud() const { return *pointCloud; }
+    const Panorama& CameraPanorama() const { return *panorama; }
     bool ShowMap() const { return showMap; }
     // True when Init stopped at a map extract that could not be read (already reported).
     bool MapLoadFailed() const { return mapLoadFailed; }
@@ -49,13 +53,19 @@ private:
     // Back to the start view: eye (0, 15, 50) looking at the origin.
     void ResetView();
     void ToggleBackground();
+    // Copies the panorama's images into the point cloud's texture array.
+    void CopyCameraImages();
 
     glm::vec4 backgroundDark{0.0f, 0.0f, 0.0f, 1.0f};
     glm::vec4 backgroundLight{1.0f, 1.0f, 1.0f, 1.0f};
     glm::vec4 clearColor{0.0f, 0.0f, 0.0f, 0.0f};
     bool clearColorChanged = false;
+
     FlyCamera camera;
     std::unique_ptr<LiDARPointCloud> pointCloud;
+    std::unique_ptr<Panorama> panorama;
+    // The texture array gets the images once after start-up and then whenever new ones arrived.
+    bool cameraLayersStale = true;
     int32_t windowWidth = 640;
     int32_t windowHeight = 480;
     std::unique_ptr<ArgsParser> config;

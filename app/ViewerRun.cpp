@@ -59,8 +59,9 @@ void RunFrameLoop(SDL_Window* window, ViewerApp& app) {
             firstFrame = false;
         }
         const uint32_t ticks = SDL_GetTicks();
-        app.Update(static_cast<float>(ticks - lastTick) / 1000.0f);
+        app.AdvanceCamera(static_cast<float>(ticks - lastTick) / 1000.0f);
         lastTick = SDL_GetTicks();
+        app.Update();
 
         app.Draw();
         ImGui::Render();

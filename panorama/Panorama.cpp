@@ -1,0 +1,147 @@
+#include "panorama/Panorama.h"
+
+#include <glm/gtc/type_ptr.hpp>
+#include <iostream>
+#include <opencv2/imgproc.hpp>
+
+#include "gfx/VertexArraySetup.h"
+#include "panorama/CameraImageFormat.h"
+#include "panorama/RotationStep.h"
+#include "panorama/WarpDrawOrder.h"
+#include "panorama/WarpScale.h"
+
+namespace {
+
+// Two triangles over clip space; the vertex stage shrinks them to the canvas shape.
+const float kQuad[6][3] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {-1, 1, 0}, {1, -1, 0}, {1, 1, 0}};
+
+}  // namespace
+
+Panorama::Panorama(int32_t cameraCount, int32_t imageWidth, int32_t imageHeight)
+    : bufferSize(static_cast<uint32_t>(kCameraBufferBytes)),
+      headerSize(static_cast<uint32_t>(kCameraHeaderBytes)),
+      pixelCapacity(bufferSize - headerSize),
+      cameraCount(cameraCount),
+      imageWidth(imageWidth),
+      imageHeight(imageHeight) {}
+
+Panorama::~Panorama() {
+    images.clear();
+    estimator.reset();
+    cameraMemory.reset();
+    textures.clear();
+    { const ShaderProgram released = std::move(warpProgram); }
+    quadArray.Release();
+    quadBuffer.Release();
+}
+
+bool Panorama::Init(DeviceConfig camera, std::vector<std::array<float, 9>> cameraIntrinsics) {
+    cameraMemory = std::make_unique<SHMManager>(camera.flagName, camera.bufferPairs, bufferSize);
+    warpProgram = BuildProgram("shaders/warp.vert", "shaders/warp.frag", {{0, "vs_in_pos"}});
+    BuildQuad();
+
+    // An image that does not fit its buffer would be read and uploaded past the copy's end.
+    const bool fits =
+        imageWidth > 0 && imageHeight > 0 && headerSize + CameraRowBytes(imageWidth) * imageHeight <= bufferSize;
+    if (cameraCount > 0 && !fits) {
+        std::cerr << "[Panorama] Camera images of " << imageWidth << " x " << imageHeight << " do not fit the "
+                  << bufferSize << "-byte buffers: no camera is shown." << std::endl;
+    }
+    if (!fits || cameraCount < 0 || cameraIntrinsics.size() < static_cast<size_t>(cameraCount)) cameraCount = 0;
+
+    images.resize(cameraCount);
+    homographies.resize(cameraCount);
+    textures.resize(cameraCount);
+    for (int32_t j = 0; j < cameraCount; ++j) {
+        images[j].assign(bufferSize, 0);
+        homographies[j] = glm::mat3(0.0f);
+        CreateTexture(textures[j]);
+    }
+    scaleFactor = glm::vec2(1.0f, 1.0f);
+    intrinsics.assign(cameraIntrinsics.begin(), cameraIntrinsics.begin() + cameraCount);
+    // Without a camera there is nothing to align: no estimator, no messages.
+    if (cameraCount > 0) estimator = std::make_unique<HomographyEstimator>(intrinsics, imageWidth, imageHeight);
+    return true;
+}
+
+void Panorama::BuildQuad() {
+    quadBuffer.Upload(GL_ARRAY_BUFFER, sizeof(kQuad), kQuad, GL_STREAM_DRAW);
+    SetupVertexArray(quadArray, {{0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), 0, quadBuffer}});
+    glBindVertexArray(0);
+}
+
+void Panorama::CreateTexture(Texture& texture) {
+    glBindTexture(GL_TEXTURE_2D, texture.Name());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, imageWidth, imageHeight, 0, GL_BGR, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, glm::value_ptr(borderColor));
+}
+
+void Panorama::StepRotation(double step) {
+    rotationAngle = SteppedRotation(rotationAngle, step);
+    rotateRequested = true;
+}
+
+void Panorama::Update(int32_t windowWidth, int32_t windowHeight) {
+    scaleFactor = WarpScaleFactor(imageWidth, imageHeight, windowWidth, windowHeight);
+    imagesArrived = cameraMemory && cameraMemory->FlagChanged();
+    if (imagesArrived) TakeImages();
+    if (estimateRequested) {
+        Estimate();
+        estimateRequested = false;
+        rotationAngle = 0.0;
+    }
+    if (rotateRequested) {
+        if (homographiesValid) homographiesValid = estimator->Rotate(rotationAngle, homographies);
+        rotateRequested = false;
+    }
+}
+
+void Panorama::TakeImages() {
+    // Rows are padded to 4 bytes, which is what the default unpack alignment expects.
+    for (int32_t i = 0; i < cameraCount; ++i) {
+        cameraMemory->ReadBuffer(images[i].data(), i);
+        glBindTexture(GL_TEXTURE_2D, textures[i].Name());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, imageWidth, imageHeight, GL_BGR, GL_UNSIGNED_BYTE,
+                        images[i].data() + headerSize);
+    }
+}
+
+void Panorama::Estimate() {
+    if (!estimator) return;
+    std::cout << "GENERATING GRAYSCALES..." << std::endl;
+    // The step is the padded row length: at widths whose rows carry fill bytes a
+    // step of width × 3 would skew every row after the first.
+    const size_t step = static_cast<size_t>(CameraRowBytes(imageWidth));
+    for (int32_t i = 0; i < cameraCount; ++i) {
+        const cv::Mat view(imageHeight, imageWidth, CV_8UC3, images[i].data() + headerSize, step);
+        cv::cvtColor(view, estimator->grayImages[i], cv::COLOR_BGR2GRAY);
+    }
+    homographiesValid = estimator->UpdateHomographies(homographies);
+}
+
+void Panorama::Render() {
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(warpProgram.Name());
+    glBindVertexArray(quadArray.Name());
+    if (homographiesValid) {
+        glUniform2fv(warpProgram.UniformLocation("scaleFactor"), 1, glm::value_ptr(scaleFactor));
+        const GLint homography = warpProgram.UniformLocation("homography");
+        const GLint texImage = warpProgram.UniformLocation("texImage");
+        for (const int32_t i : WarpDrawOrder(cameraCount, rotationAngle)) {
+            glUniformMatrix3fv(homography, 1, GL_FALSE, glm::value_ptr(homographies[i]));
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, textures[i].Name());
+            glUniform1i(texImage, 0);
+            glDrawArrays(GL_TRIANGLES, 0, 6);
+        }
+    }
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glDisable(GL_BLEND);
+}
