@@ -2,9 +2,9 @@
 
 #include <glm/gtc/type_ptr.hpp>
 #include <iostream>
-#include <opencv2/imgproc.hpp>
 
 #include "gfx/VertexArraySetup.h"
+#include "panorama/CameraGrayscale.h"
 #include "panorama/CameraImageFormat.h"
 #include "panorama/RotationStep.h"
 #include "panorama/WarpDrawOrder.h"
@@ -113,13 +113,8 @@ void Panorama::TakeImages() {
 void Panorama::Estimate() {
     if (!estimator) return;
     std::cout << "GENERATING GRAYSCALES..." << std::endl;
-    // The step is the padded row length: at widths whose rows carry fill bytes a
-    // step of width × 3 would skew every row after the first.
-    const size_t step = static_cast<size_t>(CameraRowBytes(imageWidth));
-    for (int32_t i = 0; i < cameraCount; ++i) {
-        const cv::Mat view(imageHeight, imageWidth, CV_8UC3, images[i].data() + headerSize, step);
-        cv::cvtColor(view, estimator->grayImages[i], cv::COLOR_BGR2GRAY);
-    }
+    for (int32_t i = 0; i < cameraCount; ++i)
+        CameraGrayscale(images[i].data() + headerSize, imageWidth, imageHeight, estimator->grayImages[i]);
     homographiesValid = estimator->UpdateHomographies(homographies);
 }
 
