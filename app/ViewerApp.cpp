@@ -8,6 +8,7 @@
 #include <osmium/index/index.hpp>
 
 #include "config/Variant.h"
+#include "lidar/CameraLimits.h"
 
 namespace {
 
@@ -29,6 +30,14 @@ ViewerApp::ViewerApp(int argc, const char* const argv[]) {
         config = std::make_unique<ArgsParser>(argc, argv);
     } catch (const ArgsParserException& e) {
         std::cerr << e.Message() << std::endl;
+        std::exit(1);
+    }
+    // Cameras beyond what the context allows would leave the texture array uncreated, silently.
+    const std::string limitProblem =
+        CameraLimitProblem(config->cameraCount, config->imageWidth, config->imageHeight, QueryGlTextureLimits());
+    if (!limitProblem.empty()) {
+        config.reset();
+        std::cerr << limitProblem << std::endl << kConfigProcessFailure << std::endl;
         std::exit(1);
     }
     windowWidth = 640;

@@ -49,7 +49,7 @@ ArgsParser::ArgsParser(int argc, const char* const argv[]) {
         ProcessDocument();
     } catch (const std::exception& e) {
         std::cerr << e.what() << std::endl;
-        throw ArgsParserException("Could not process JSON! Check if everything is valid!");
+        throw ArgsParserException(kConfigProcessFailure);
     }
 }
 

@@ -8,6 +8,9 @@
 
 #include "config/DeviceConfig.h"
 
+// The last line of every report of a configuration that was read but cannot be used.
+inline constexpr const char* kConfigProcessFailure = "Could not process JSON! Check if everything is valid!";
+
 class ArgsParserException : public std::exception {
 public:
     explicit ArgsParserException(std::string message) : message(std::move(message)) {}

@@ -1,6 +1,7 @@
 #version 330 core
 
 // Room for more cameras than the texture array refreshes; camCount bounds the loop.
+// The viewer refuses more cameras at start-up (kMaxCalibratedCameras, lidar/CameraLimits.h).
 const int kMaxCameras = 16;
 // The texture array's border colour: what a point outside every image gets.
 const vec4 kOutside = vec4(0.2, 0.2, 0.2, 1.0);

@@ -2,6 +2,7 @@
 // then the designed message, both on standard error, and exit code 1.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -80,5 +81,43 @@ TEST(ConfigurationErrors, NameThePlaceAndWhatWasExpected) {
         // Every reason goes to standard error.
         EXPECT_EQ(result.out.find(c.where), std::string::npos) << c.name << ": " << result.out;
         EXPECT_EQ(result.out.find("json"), std::string::npos) << c.name << ": " << result.out;
+    }
+}
+
+TEST(ConfigurationErrors, CamerasBeyondTheContextsLimitsEndTheStartUp) {
+    auto devices = [](int count) {
+        std::string list = "[";
+        for (int i = 0; i < count; ++i) list += (i > 0 ? ", " : "") + kDevice;
+        return list + "]";
+    };
+    auto withSize = [](const std::string& text, const std::string& size) {
+        const std::string usual = R"("width": 64, "height": 48)";
+        std::string sized = text;
+        sized.replace(sized.find(usual), usual.size(), size);
+        return sized;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::regex where;
+    };
+    const std::vector<Case> cases = {
+        {"17 cameras", Config(kLidar, devices(17)),
+         std::regex(R"(/camera/devices: 17 cameras, more than the texture colouring holds calibrations for \(16\))")},
+        {"10000 cameras", Config(kLidar, devices(10000)),
+         std::regex(R"(/camera/devices: 10000 cameras, more than the layers of an array texture this GL context )"
+                    R"(allows \(GL_MAX_ARRAY_TEXTURE_LAYERS [0-9]+\))")},
+        {"an image one pixel wide", withSize(Config(kLidar, devices(1)), R"("width": 1, "height": 1728498)"),
+         std::regex(R"(/camera/height: 1728498, more than the largest texture this GL context allows )"
+                    R"(\(GL_MAX_TEXTURE_SIZE [0-9]+\))")},
+    };
+    for (const Case& c : cases) {
+        const TempFile file(c.text, ".json");
+        const ProcessResult result = RunProcess({KORVANE_BIN, file.Path()}, 30);
+        EXPECT_EQ(result.exitCode, 1) << c.name;
+        const std::vector<std::string> last = LastLines(result.err, 2);
+        ASSERT_EQ(last.size(), 2u) << c.name << ": " << result.err;
+        EXPECT_TRUE(std::regex_match(last[0], c.where)) << c.name << ": " << last[0];
+        EXPECT_EQ(last[1], kProcessMessage) << c.name;
     }
 }
