@@ -1,6 +1,7 @@
 // The producer library and the korvane-feed program, read back through SHMManager.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "support/ShmObjects.h"
 #include "support/TempFile.h"
 #include "support/TestConfig.h"
+#include "support/TestData.h"
 #include "support/UniqueName.h"
 #include "tools/feed/CameraPayload.h"
 #include "tools/feed/FeedOptions.h"
@@ -27,7 +29,9 @@
 namespace {
 
 const std::string kFeed = FEED_BIN;
-const std::string kImage = std::string(SOURCE_DIR) + "/../shared/data/images/aero1.jpg";
+std::string Image() {
+    return TestDataPath("images/aero1.jpg");
+}
 
 // A KITTI .bin of `count` points; point i is (i, 2i, 3i + offset, 0.5).
 std::string KittiBytes(size_t count, float offset = 0) {
@@ -154,7 +158,7 @@ TEST(CameraPayload, IsABottomUpBmpWithPaddedRows) {
 }
 
 TEST(CameraPayload, LoadResizesToTheConfiguredSize) {
-    const cv::Mat image = LoadCameraImage(kImage, 64, 48);
+    const cv::Mat image = LoadCameraImage(Image(), 64, 48);
     EXPECT_EQ(image.cols, 64);
     EXPECT_EQ(image.rows, 48);
     EXPECT_EQ(image.type(), CV_8UC3);
@@ -195,10 +199,44 @@ TEST(Positions, RecordHoldsLatitudeAndLongitudeAndIsNeverAllZero) {
     EXPECT_EQ(FloatAt(fields, 16), 0.0f);
 }
 
+// One buffer of one pair written, then the flip; a request that does not fit writes nothing.
+TEST(ProducerGroup, PublishOneWritesOneBufferAndFlipsOrRefusesWhatDoesNotFit) {
+    ShmObjects objects;
+    ProducerGroup producer(objects.Device("one", 2), 64);
+    ASSERT_TRUE(producer.Ready());
+    const std::vector<uint8_t> bytes(64, 0x42);
+    ASSERT_TRUE(producer.PublishOne(1, bytes.data(), 16));
+    EXPECT_EQ(producer.LoadFlag(), 1);
+    EXPECT_EQ(std::vector<uint8_t>(producer.Buffer(1, 1), producer.Buffer(1, 1) + 64), [] {
+        std::vector<uint8_t> expected(64, 0);
+        std::fill(expected.begin(), expected.begin() + 16, 0x42);
+        return expected;
+    }());
+    EXPECT_EQ(std::vector<uint8_t>(producer.Buffer(0, 1), producer.Buffer(0, 1) + 64), std::vector<uint8_t>(64, 0));
+
+    struct Refused {
+        size_t pair;
+        uint64_t count;
+    };
+    for (const Refused c : {Refused{2, 16}, Refused{0, 65}}) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(producer.PublishOne(c.pair, bytes.data(), c.count));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(
+            err.find("cannot publish " + std::to_string(c.count) + " bytes into buffer pair " + std::to_string(c.pair)),
+            std::string::npos)
+            << err;
+        EXPECT_EQ(producer.LoadFlag(), 1);
+        for (int side = 0; side < 2; ++side)
+            EXPECT_EQ(std::vector<uint8_t>(producer.Buffer(0, side), producer.Buffer(0, side) + 64),
+                      std::vector<uint8_t>(64, 0));
+    }
+}
+
 // A producer restarted while the viewer runs continues from the flag it finds.
 TEST(ProducerGroup, ContinuesFromTheExistingFlagAndGrowsShortObjects) {
     ShmObjects objects;
-    DeviceConfig device{objects.Name("flag"), {{objects.Name("a"), objects.Name("b")}}};
+    const DeviceConfig device = objects.Device("restart");
     {
         ProducerGroup small(device, 100);
         ASSERT_TRUE(small.Ready());
@@ -221,6 +259,7 @@ TEST(ProducerGroup, ContinuesFromTheExistingFlagAndGrowsShortObjects) {
 
 // The viewer starts first; the feed then publishes through the objects the viewer made.
 TEST(FeedProgram, PublishesEveryDeviceTheViewerReads) {
+    const std::string image = Image();
     TestConfig config;
     const std::string frameA = KittiBytes(20000), frameB = KittiBytes(100, 1000);
     const TempFile binA(frameA, ".bin"), binB(frameB, ".bin");
@@ -229,10 +268,10 @@ TEST(FeedProgram, PublishesEveryDeviceTheViewerReads) {
     SHMManager camera(config.camera.flagName, config.camera.bufferPairs, kCameraBufferBytes);
     SHMManager map(config.map.flagName, config.map.bufferPairs, kVehicleMetadataBytes);
 
-    ChildProcess feed({kFeed, config.Path(), "--lidar", binA.Path(), "--lidar", binB.Path(), "--camera", kImage,
+    ChildProcess feed({kFeed, config.Path(), "--lidar", binA.Path(), "--lidar", binB.Path(), "--camera", image,
                        "--positions", positions.Path(), "--rate", "1", "--frames", "2"});
     const std::vector<uint8_t> expectedFrames[] = {ExpectedLidarFrame(frameA), ExpectedLidarFrame(frameB)};
-    const std::vector<uint8_t> expectedImage = EncodeCameraPayload(LoadCameraImage(kImage, 64, 48));
+    const std::vector<uint8_t> expectedImage = EncodeCameraPayload(LoadCameraImage(image, 64, 48));
     const std::vector<uint8_t> black = EncodeCameraPayload(cv::Mat(48, 64, CV_8UC3, cv::Scalar::all(0)));
     const float latitudes[] = {47.14f, 47.15f};
     for (int tick = 0; tick < 2; ++tick) {
@@ -262,7 +301,9 @@ TEST(FeedProgram, PublishesEveryDeviceTheViewerReads) {
 }
 
 TEST(FeedProgram, ViewerRestartedWhileTheFeedRunsReceivesItsFramesAgain) {
-    TestConfig config;
+    TestConfigOptions options;
+    options.mapPath = "unread.osm";  // the feed does not read the extract
+    TestConfig config(options);
     const TempFile bin(KittiBytes(10), ".bin");
     ChildProcess feed({kFeed, config.Path(), "--lidar", bin.Path(), "--rate", "100"});
     ASSERT_TRUE(feed.WaitFor("tick 1:")) << feed.Err();
@@ -285,6 +326,7 @@ TEST(FeedProgram, ViewerRestartedWhileTheFeedRunsReceivesItsFramesAgain) {
 }
 
 TEST(FeedProgram, CleanRemovesEveryObjectOfTheConfiguration) {
+    const std::string image = Image();
     TestConfig config({3, 64, 48});
     const TempFile bin(KittiBytes(10), ".bin");
     const TempFile positions("47.14 9.52\n", ".txt");
@@ -292,8 +334,8 @@ TEST(FeedProgram, CleanRemovesEveryObjectOfTheConfiguration) {
         // The viewer creates every pair, also those the feed is not asked to fill.
         SHMManager camera(config.camera.flagName, config.camera.bufferPairs, kCameraBufferBytes);
     }
-    const ProcessResult run = RunProcess({kFeed, config.Path(), "--lidar", bin.Path(), "--camera", kImage,
-                                          "--positions", positions.Path(), "--frames", "1"});
+    const ProcessResult run = RunProcess({kFeed, config.Path(), "--lidar", bin.Path(), "--camera", image, "--positions",
+                                          positions.Path(), "--frames", "1"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     for (const auto& name : config.AllNames()) EXPECT_TRUE(ShmExists(name));  // outlive both processes
 
@@ -331,6 +373,7 @@ TEST(FeedProgram, CleanPrintsNamesWithControlBytesEscaped) {
 // Input that cannot be used stops the feed before it publishes: a frame already in
 // shared memory stays current.
 TEST(FeedProgram, BadInputIsReportedAndPublishesNothing) {
+    const std::string image = Image();
     TestConfig config;
     const TempFile bin(KittiBytes(10), ".bin");
     const TempFile torn(KittiBytes(2).substr(0, 20), ".bin");
@@ -348,7 +391,7 @@ TEST(FeedProgram, BadInputIsReportedAndPublishesNothing) {
         {{"--lidar", torn.Path()}, "not a whole number of 16-byte", 1},
         {{"--lidar", bin.Path(), "--positions", badPositions.Path()}, "line 2", 1},
         {{"--lidar", bin.Path(), "--camera", "/nonexistent.png"}, "cannot read image \"/nonexistent.png\"", 1},
-        {{"--lidar", bin.Path(), "--camera", kImage, "--camera", kImage, "--camera", kImage}, "3 camera images", 1},
+        {{"--lidar", bin.Path(), "--camera", image, "--camera", image, "--camera", image}, "3 camera images", 1},
         {{}, "nothing to publish", 1},
         {{"--lidar", bin.Path(), "--rate", "-1"}, "--rate", 2},
     };

@@ -12,6 +12,7 @@
 #include "lidar/GroundPlaneFit.h"
 #include "lidar/LidarFrameFormat.h"
 #include "support/ReferenceGroundSearch.h"
+#include "support/TestData.h"
 #include "tools/feed/SyntheticScene.h"
 
 namespace {
@@ -48,7 +49,7 @@ std::vector<glm::vec3> ViewerPositions(const std::vector<float>& records) {
 
 // The octomap scan: points in sensor axes, ground near z = -0.03.
 std::vector<glm::vec3> LoadScan() {
-    std::ifstream in(std::string(SOURCE_DIR) + "/../shared/data/pointclouds/octomap_scan.pcd");
+    std::ifstream in(TestDataPath("pointclouds/octomap_scan.pcd"));
     std::string line;
     while (std::getline(in, line) && line.rfind("DATA", 0) != 0) {
     }

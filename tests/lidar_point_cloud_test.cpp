@@ -14,6 +14,7 @@
 #include "lidar/LiDARPointCloud.h"
 #include "lidar/LidarFrameFormat.h"
 #include "support/GlContext.h"
+#include "support/OffscreenTarget.h"
 #include "support/ShmObjects.h"
 #include "tools/feed/ProducerGroup.h"
 #include "tools/feed/SyntheticScene.h"
@@ -83,58 +84,13 @@ private:
     PFNGLGETUNIFORMLOCATIONPROC getUniformLocation = GetUniformLocation;
 };
 
-// A colour and depth target of its own, so that what is drawn can be read back.
-class Target {
-public:
-    Target(int width, int height) : width(width), height(height) {
-        glGenFramebuffers(1, &framebuffer);
-        glGenRenderbuffers(2, renderbuffers);
-        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[0]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[1]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffers[0]);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
-        glViewport(0, 0, width, height);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
-    ~Target() {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteRenderbuffers(2, renderbuffers);
-        glDeleteFramebuffers(1, &framebuffer);
-    }
-    // The colour at a point given in normalised device coordinates.
-    glm::vec3 At(float x, float y) const {
-        uint8_t rgba[4] = {};
-        glReadPixels(static_cast<int>((x + 1) * 0.5f * width), static_cast<int>((y + 1) * 0.5f * height), 1, 1, GL_RGBA,
-                     GL_UNSIGNED_BYTE, rgba);
-        return glm::vec3(rgba[0], rgba[1], rgba[2]) / 255.0f;
-    }
-    std::vector<glm::vec3> All() const {
-        std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        std::vector<glm::vec3> colours;
-        for (size_t i = 0; i < rgba.size(); i += 4)
-            colours.emplace_back(glm::vec3(rgba[i], rgba[i + 1], rgba[i + 2]) / 255.0f);
-        return colours;
-    }
-
-private:
-    int width, height;
-    GLuint framebuffer = 0;
-    GLuint renderbuffers[2] = {};
-};
-
 using Records = std::vector<float>;
 
 class PointCloudTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(gl.Ok()) << "no GL context (run under xvfb-run)";
-        device.flagName = objects.Name("lidar_flag");
-        device.bufferPairs = {{objects.Name("lidar_0"), objects.Name("lidar_1")}};
+        device = objects.Device("lidar");
         producer = std::make_unique<ProducerGroup>(device, kFrameBytes);
         ASSERT_TRUE(producer->Ready());
     }
@@ -148,10 +104,7 @@ protected:
         EXPECT_TRUE(cloud->Init(device, rotations, translations, intrinsics));
         return cloud;
     }
-    void Publish(const Records& records) {
-        std::memcpy(producer->IdleBuffer(0), records.data(), kFrameBytes);
-        producer->Flip();
-    }
+    void Publish(const Records& records) { ASSERT_TRUE(producer->PublishOne(0, records.data(), kFrameBytes)); }
     // Update, with what it printed.
     std::string Update(LiDARPointCloud& cloud, const glm::mat4& viewProjection = glm::mat4(1.0f)) {
         testing::internal::CaptureStdout();
@@ -384,7 +337,7 @@ TEST_F(PointCloudTest, UniformNamesAndUploadCountsPerMode) {
     intrinsics[10] = {21, 22, 23, 24, 25, 26, 27, 28, 29};
     auto cloud = MakeCloud(cameras, 16, 16, rotations, translations, intrinsics);
     Update(*cloud);
-    Target target(64, 64);
+    OffscreenTarget target(64, 64);
 
     struct Case {
         LiDARPointCloud::ColoringMode mode;
@@ -450,14 +403,14 @@ TEST_F(PointCloudTest, UniformNamesAndUploadCountsPerMode) {
 TEST_F(PointCloudTest, NoCamerasNoCalibrationUploads) {
     auto cloud = MakeCloud(0);
     Update(*cloud);
-    Target target(64, 64);
+    OffscreenTarget target(64, 64);
     cloud->SetColoringMode(LiDARPointCloud::kTexture);
     GlCallLog calls;
     cloud->Render();
     EXPECT_EQ(calls.uniformUploads, 5);
     for (const std::string& name : calls.lookedUp) EXPECT_EQ(name.find("calibrations"), std::string::npos) << name;
     // The lone point at the origin sees no camera: border grey.
-    EXPECT_NEAR(target.At(0, 0).r, 0.2f, 0.01f);
+    EXPECT_NEAR(target.ColorAt(0, 0).r, 0.2f, 0.01f);
 }
 
 TEST_F(PointCloudTest, IntensityColouringIsARampNotGrey) {
@@ -465,18 +418,18 @@ TEST_F(PointCloudTest, IntensityColouringIsARampNotGrey) {
     Update(*cloud);
     glm::vec3 beforeAnyFrame;
     {
-        Target target(64, 64);
+        OffscreenTarget target(64, 64);
         cloud->Render();
-        beforeAnyFrame = target.At(0, 0);  // every point at the origin, intensity 0
+        beforeAnyFrame = target.ColorAt(0, 0);  // every point at the origin, intensity 0
     }
     // Viewer positions (x, y) on screen under a 0.1 scale: sensor (x, -, z).
     Publish(Frame({{-5, 0, 0, 0.0f}, {0, 0, 5, 0.5f}, {5, 0, 0, 1.0f}}));
     Update(*cloud);
-    Target target(64, 64);
+    OffscreenTarget target(64, 64);
     cloud->Update(glm::scale(glm::mat4(1.0f), glm::vec3(0.1f)));
     cloud->Render();
-    EXPECT_EQ(target.At(-0.5f, 0), beforeAnyFrame);
-    const glm::vec3 low = target.At(-0.5f, 0), mid = target.At(0, 0.5f), high = target.At(0.5f, 0);
+    EXPECT_EQ(target.ColorAt(-0.5f, 0), beforeAnyFrame);
+    const glm::vec3 low = target.ColorAt(-0.5f, 0), mid = target.ColorAt(0, 0.5f), high = target.ColorAt(0.5f, 0);
     EXPECT_GT(low.b, low.r) << "low intensities are blue";
     EXPECT_GT(mid.g, std::max(mid.r, mid.b)) << "middle ones green";
     EXPECT_GT(high.r, high.b + 0.3f) << "high ones red";
@@ -492,10 +445,10 @@ TEST_F(PointCloudTest, GroundColouringTellsTheBandFromTheRest) {
     const glm::mat4 view = glm::scale(glm::mat4(1.0f), glm::vec3(0.1f));
     Update(*cloud, view);
     cloud->SetColoringMode(LiDARPointCloud::kGround);
-    Target target(128, 128);
+    OffscreenTarget target(128, 128);
     cloud->Render();
-    const glm::vec3 ground = target.At(-0.5f, -0.173f);
-    const glm::vec3 block = target.At(0.45f, 0.0f);
+    const glm::vec3 ground = target.ColorAt(-0.5f, -0.173f);
+    const glm::vec3 block = target.ColorAt(0.45f, 0.0f);
     EXPECT_GT(ground.g, ground.r + 0.3f) << "ground is green";
     EXPECT_GT(block.r, block.g + 0.2f) << "the block is orange to red";
     EXPECT_GT(glm::length(ground - block), 0.5f);
@@ -534,12 +487,12 @@ TEST_F(PointCloudTest, TextureColouringProjectsIntoTheFirstCameraThatSeesThePoin
     const glm::mat4 view = glm::scale(glm::mat4(1.0f), glm::vec3(0.05f));
     Update(*cloud, view);
     cloud->SetColoringMode(LiDARPointCloud::kTexture);
-    Target target(128, 128);
+    OffscreenTarget target(128, 128);
     cloud->Render();
-    EXPECT_NEAR(glm::distance(target.At(0.5f, 0.1f), glm::vec3(1, 0, 0)), 0, 0.05f);
-    EXPECT_NEAR(glm::distance(target.At(0.5f, -0.1f), glm::vec3(0, 0, 1)), 0, 0.05f);
-    EXPECT_NEAR(glm::distance(target.At(-0.5f, 0.0f), glm::vec3(0, 1, 0)), 0, 0.05f);
-    EXPECT_NEAR(glm::distance(target.At(0.25f, 0.0f), glm::vec3(0.2f)), 0, 0.02f);
+    EXPECT_NEAR(glm::distance(target.ColorAt(0.5f, 0.1f), glm::vec3(1, 0, 0)), 0, 0.05f);
+    EXPECT_NEAR(glm::distance(target.ColorAt(0.5f, -0.1f), glm::vec3(0, 0, 1)), 0, 0.05f);
+    EXPECT_NEAR(glm::distance(target.ColorAt(-0.5f, 0.0f), glm::vec3(0, 1, 0)), 0, 0.05f);
+    EXPECT_NEAR(glm::distance(target.ColorAt(0.25f, 0.0f), glm::vec3(0.2f)), 0, 0.02f);
 }
 
 TEST_F(PointCloudTest, OnlyTheFirstFourCameraLayersAreRefreshed) {

@@ -16,10 +16,13 @@
 #include "roadmap/RoadExtract.h"
 #include "roadmap/UtmProjection.h"
 #include "support/OsmFixture.h"
+#include "support/TestData.h"
 
 namespace {
 
-const std::string kOsmDir = "../shared/data/osm/";
+std::string OsmData(const std::string& name) {
+    return TestDataPath("osm/" + name);
+}
 
 std::string Node(long id, double lat, double lon) {
     return OsmNode(id, lat, lon);
@@ -145,7 +148,7 @@ TEST(ExtractRoads, FailsAsAWholeWhenAWayRefersToAMissingNode) {
                                              Way(11, {1, 3}, Highway("primary")) + Way(12, {2, 1}));
     ExpectNotFound(missing.path);
     // A real extract whose ways come before their nodes.
-    ExpectNotFound(kOsmDir + "overpass.osm");
+    ExpectNotFound(OsmData("overpass.osm"));
 }
 
 // The same extract rewritten by libosmium's writer in the format its name asks for.
@@ -207,8 +210,9 @@ TEST(ExtractRoads, ReportsUnreadableExtractsWithLibosmiumErrors) {
 
     const std::string corruptPbf = ::testing::TempDir() + std::to_string(getpid()) + "_corrupt.osm.pbf";
     {
-        std::ifstream in(kOsmDir + "liechtenstein-2013-08-03.osm.pbf", std::ios::binary);
+        std::ifstream in(OsmData("liechtenstein-2013-08-03.osm.pbf"), std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 4000u) << "the extract to corrupt is too short";
         for (size_t i = 200; i < 4000; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
         std::ofstream(corruptPbf, std::ios::binary) << bytes;
     }
@@ -306,7 +310,7 @@ class RealExtract : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RealExtract, KeepsEveryWayInFileOrderWithItsGeometryAndStyle) {
     size_t roads = 0;
-    ExpectEveryWayAsOsmiumToolReadsIt(kOsmDir + GetParam(), roads);
+    ExpectEveryWayAsOsmiumToolReadsIt(OsmData(GetParam()), roads);
     EXPECT_GT(roads, 0u);
 }
 
@@ -316,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(SharedData, RealExtract,
 TEST(ExtractRoads, LoadsARealExtractWhoseIdsAreAllNegative) {
     // Country outlines saved by an editor, no roads among them.
     size_t roads = 0;
-    ExpectEveryWayAsOsmiumToolReadsIt(kOsmDir + "boundaries.osm", roads);
+    ExpectEveryWayAsOsmiumToolReadsIt(OsmData("boundaries.osm"), roads);
     EXPECT_EQ(roads, 0u);
 }
 

@@ -8,6 +8,7 @@
 #include "roadmap/UtmProjection.h"
 #include "support/GlContext.h"
 #include "support/OsmFixture.h"
+#include "support/TestData.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ TEST_F(RoadLayerTest, UploadsOneBufferAndVertexArrayPerWay) {
 }
 
 TEST_F(RoadLayerTest, LoadsEveryWayOfARealExtract) {
-    const std::string path = "../shared/data/osm/liechtenstein-2013-08-03.osm.pbf";
+    const std::string path = TestDataPath("osm/liechtenstein-2013-08-03.osm.pbf");
     RoadLayer layer;
     layer.Load(path);
     ASSERT_EQ(layer.polylineCount, 7121);

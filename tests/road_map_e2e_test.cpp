@@ -17,13 +17,16 @@
 #include "support/ShmObjects.h"
 #include "support/TessmarWorkDir.h"
 #include "support/TestConfig.h"
+#include "support/TestData.h"
 #include "support/ViewerWindow.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-const std::string kOsmDir = "../shared/data/osm/";
+std::string OsmData(const std::string& name) {
+    return TestDataPath("osm/" + name);
+}
 const std::string kPrompt = "Press ENTER to exit...\n";
 const std::string kMapError = "[RoadMap] Error while loading map: ";
 
@@ -84,7 +87,7 @@ std::unique_ptr<TestConfig> ConfigWithMap(const std::string& mapPath) {
 }
 
 TEST(RoadMapViewer, ShowsTheRoadUnderTheVehicleAlongItsHeading) {
-    const auto config = ConfigWithMap(kOsmDir + "liechtenstein-2013-08-03.osm.pbf");
+    const auto config = ConfigWithMap(OsmData("liechtenstein-2013-08-03.osm.pbf"));
     ChildProcess viewer({KORVANE_BIN, config->Path()});
     ASSERT_TRUE(WaitForFrameLoop(viewer)) << viewer.Out() << viewer.Err();
 
@@ -119,7 +122,7 @@ TEST(RoadMapViewer, ShowsTheRoadUnderTheVehicleAlongItsHeading) {
 }
 
 TEST(RoadMapViewer, MapKeyHidesTheRoadsWhileTheHeadingFollows) {
-    const auto config = ConfigWithMap(kOsmDir + "liechtenstein-2013-08-03.osm.pbf");
+    const auto config = ConfigWithMap(OsmData("liechtenstein-2013-08-03.osm.pbf"));
     ChildProcess viewer({KORVANE_BIN, config->Path()});
     ASSERT_TRUE(WaitForFrameLoop(viewer)) << viewer.Out() << viewer.Err();
 
@@ -143,7 +146,7 @@ TEST(RoadMapViewer, MapKeyHidesTheRoadsWhileTheHeadingFollows) {
 
 std::string CorruptPbf() {
     const std::string path = "/tmp/korvane-corrupt-" + std::to_string(getpid()) + ".osm.pbf";
-    std::ifstream in(kOsmDir + "liechtenstein-2013-08-03.osm.pbf", std::ios::binary);
+    std::ifstream in(OsmData("liechtenstein-2013-08-03.osm.pbf"), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     bytes.resize(bytes.size() / 2);  // cut mid-block
     std::ofstream(path, std::ios::binary) << bytes;
@@ -165,7 +168,7 @@ TEST(RoadMapViewer, UnreadableExtractEndsTheStartUpWithItsReason) {
     };
     const Case cases[] = {
         {"/nonexistent/map.osm.pbf", "Open failed for '/nonexistent/map.osm.pbf': No such file or directory", false},
-        {kOsmDir + "overpass.osm", notFound, true},
+        {OsmData("overpass.osm"), notFound, true},
         {unsortedNegative.path, notFound, true},
         {missingNode.path, notFound, true},
         {unknownFormat, "Could not detect file format for filename '" + unknownFormat + "'", false},
@@ -204,7 +207,7 @@ TEST(RoadMapViewer, UnreadableExtractEndsTheStartUpWithItsReason) {
 
 TEST(RoadMapViewer, TessmarWithoutItsFixedExtractEndsTheStartUp) {
     const auto config = ConfigWithMap("");
-    const TessmarWorkDir workDir("../shared/data/osm/overpass.osm");  // linked under the fixed name, unusable
+    const TessmarWorkDir workDir("osm/overpass.osm");  // linked under the fixed name, unusable
     const ProcessResult result = RunProcess(workDir.Command({TESSMAR_BIN, config->Path()}), 30, "\n");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.out.find(kMapError), std::string::npos) << result.out;

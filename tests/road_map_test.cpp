@@ -4,12 +4,14 @@
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <memory>
+#include <optional>
 #include <osmium/index/index.hpp>
 
 #include "roadmap/RoadMap.h"
 #include "roadmap/UtmProjection.h"
 #include "roadmap/VehicleMetadata.h"
 #include "support/GlContext.h"
+#include "support/OffscreenTarget.h"
 #include "support/OsmFixture.h"
 #include "support/ShmObjects.h"
 #include "tools/feed/ProducerGroup.h"
@@ -52,30 +54,16 @@ class RoadMapTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(gl.Ok()) << "no GL context (run under xvfb-run)";
-        device.flagName = shm.Name("rm_flag");
-        device.bufferPairs = {{shm.Name("rm_0"), shm.Name("rm_1")}};
+        device = shm.Device("rm");
         producer = std::make_unique<ProducerGroup>(device, sizeof(VehicleMetadata));
         ASSERT_TRUE(producer->Ready());
 
-        glGenFramebuffers(1, &framebuffer);
-        glGenRenderbuffers(1, &colorbuffer);
-        glBindRenderbuffer(GL_RENDERBUFFER, colorbuffer);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kSize, kSize);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorbuffer);
-        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-        glViewport(0, 0, kSize, kSize);
+        target.emplace(kSize, kSize);
+        ASSERT_TRUE(target->Complete());
     }
-    void TearDown() override {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteRenderbuffers(1, &colorbuffer);
-        glDeleteFramebuffers(1, &framebuffer);
-    }
+    void TearDown() override { target.reset(); }
 
-    void Publish(const VehicleMetadata& record) {
-        std::memcpy(producer->IdleBuffer(0), &record, sizeof record);
-        producer->Flip();
-    }
+    void Publish(const VehicleMetadata& record) { ASSERT_TRUE(producer->PublishOne(0, &record, sizeof record)); }
     void PublishAndUpdate(RoadMap& map, double lat, double lon, const GroundPlane& plane = GroundPlane()) {
         VehicleMetadata record;
         record.latitude = static_cast<float>(lat);
@@ -85,11 +73,7 @@ protected:
     }
 
     // RGB of the pixel `right` metres to the right of and `forward` metres ahead of the vehicle.
-    glm::ivec3 PixelAt(int right, int forward) {
-        unsigned char rgba[4] = {};
-        glReadPixels(kSize / 2 + right, kSize / 2 + forward, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-        return {rgba[0], rgba[1], rgba[2]};
-    }
+    glm::ivec3 PixelAt(int right, int forward) { return target->PixelAt(kSize / 2 + right, kSize / 2 + forward); }
     void Draw(RoadMap& map) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -101,8 +85,7 @@ protected:
     ShmObjects shm;
     DeviceConfig device;
     std::unique_ptr<ProducerGroup> producer;
-    GLuint framebuffer = 0;
-    GLuint colorbuffer = 0;
+    std::optional<OffscreenTarget> target;
 };
 
 const glm::ivec3 kBackground(0, 0, 0);
@@ -130,9 +113,7 @@ TEST_F(RoadMapTest, StartsWithOneLoadedLayerAndNoPosition) {
 
 TEST_F(RoadMapTest, FailedLoadPassesLibosmiumsErrorAndOpensNoMetadataDevice) {
     const OsmFixture file("rm_missing.osm", OsmNode(1, kLat, kLon) + OsmWay(10, {1, 9}, OsmHighway("primary")));
-    DeviceConfig fresh;
-    fresh.flagName = shm.Name("rm_fail_flag");
-    fresh.bufferPairs = {{shm.Name("rm_fail_0"), shm.Name("rm_fail_1")}};
+    const DeviceConfig fresh = shm.Device("rm_fail");
     EXPECT_THROW(RoadMap(fresh, file.path), osmium::not_found);
     EXPECT_FALSE(ShmExists(fresh.flagName));
     EXPECT_FALSE(ShmExists(fresh.bufferPairs[0].first));

@@ -33,10 +33,7 @@ const char* const kInvalid = "Invalid sync flag value!\n";
 struct Group {
     ShmObjects objects;
     DeviceConfig device;
-    explicit Group(size_t pairs = 1) {
-        device.flagName = objects.Name("flag");
-        for (size_t i = 0; i < pairs; ++i) device.bufferPairs.emplace_back(objects.Name("a"), objects.Name("b"));
-    }
+    explicit Group(size_t pairs = 1) : device(objects.Device("group", pairs)) {}
 };
 
 std::vector<uint8_t> Filled(uint8_t value) {

@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "panorama/surf/SurfIntegralImage.h"
+#include "support/TestData.h"
 
 namespace {
 
 // The park photograph at the panorama's working size, 1920 x 1200.
 const cv::Mat& ParkPhoto() {
     static const cv::Mat photo = [] {
-        const cv::Mat full = cv::imread("../shared/data/images/park-4000x3000.jpg", cv::IMREAD_GRAYSCALE);
+        const cv::Mat full = cv::imread(TestDataPath("images/park-4000x3000.jpg"), cv::IMREAD_GRAYSCALE);
         if (full.empty()) return cv::Mat();
         cv::Mat resized;
         cv::resize(full, resized, cv::Size(1920, 1440), 0, 0, cv::INTER_AREA);
@@ -89,7 +90,7 @@ std::vector<WarpCase> WarpCases() {
 }  // namespace
 
 TEST(Surf, ParkPhotographIsReadable) {
-    ASSERT_FALSE(ParkPhoto().empty()) << "../shared/data/images/park-4000x3000.jpg";
+    ASSERT_FALSE(ParkPhoto().empty()) << TestDataPath("images/park-4000x3000.jpg");
 }
 
 TEST(Surf, RecoversKnownHomographiesOfARealPhotograph) {
@@ -118,8 +119,8 @@ TEST(Surf, RecoversKnownHomographiesOfARealPhotograph) {
 // homography found through our features agrees with the one OpenCV's SIFT
 // finds, over the inner part of the first photograph.
 TEST(Surf, MatchesTwoPhotographsOfAWallAsSiftDoes) {
-    const cv::Mat first = cv::imread("../shared/data/images/graf1.png", cv::IMREAD_GRAYSCALE);
-    const cv::Mat second = cv::imread("../shared/data/images/graf3.png", cv::IMREAD_GRAYSCALE);
+    const cv::Mat first = cv::imread(TestDataPath("images/graf1.png"), cv::IMREAD_GRAYSCALE);
+    const cv::Mat second = cv::imread(TestDataPath("images/graf3.png"), cv::IMREAD_GRAYSCALE);
     ASSERT_FALSE(first.empty());
     ASSERT_FALSE(second.empty());
     auto wallHomography = [&](const cv::Ptr<cv::Feature2D>& detector, int& inliers) {

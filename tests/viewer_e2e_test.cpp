@@ -7,6 +7,7 @@
 #include <regex>
 #include <thread>
 
+#include "config/Variant.h"
 #include "support/Process.h"
 #include "support/Screen.h"
 #include "support/TessmarWorkDir.h"
@@ -100,6 +101,8 @@ TEST(ViewerProcess, TessmarKeepsAWhiteBackground) {
     const cv::Mat screen = CaptureScreen();
     ASSERT_FALSE(screen.empty());
     EXPECT_GT(FractionNear(screen, kViewerWindow, cv::Scalar(255, 255, 255), 2), 0.99);
+    // Its fixed metadata names were made where no other run can meet them.
+    EXPECT_TRUE(workDir.HoldsObject(variant::kFixedMetadataFlag));
     viewer.Signal(SIGINT);
     EXPECT_EQ(viewer.Wait(10), 0);
 }

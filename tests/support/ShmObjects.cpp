@@ -20,6 +20,13 @@ std::wstring ShmObjects::Name(const std::string& stem) {
     return names.back();
 }
 
+DeviceConfig ShmObjects::Device(const std::string& stem, size_t pairs) {
+    DeviceConfig device;
+    device.flagName = Name(stem + "_flag");
+    for (size_t i = 0; i < pairs; ++i) device.bufferPairs.emplace_back(Name(stem + "_0"), Name(stem + "_1"));
+    return device;
+}
+
 bool ShmExists(const std::wstring& name) {
     return ShmSize(name) >= 0;
 }

@@ -1,6 +1,9 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
+
+#include "config/DeviceConfig.h"
 
 // Shared-memory objects a test made, by their configured names; removed on destruction.
 class ShmObjects {
@@ -12,6 +15,8 @@ public:
 
     // A fresh unique name that this holder removes at the end.
     std::wstring Name(const std::string& stem);
+    // A device of fresh names: "<stem>_flag" and "<stem>_0", "<stem>_1" for every pair.
+    DeviceConfig Device(const std::string& stem, size_t pairs = 1);
 
 private:
     std::vector<std::wstring> names;

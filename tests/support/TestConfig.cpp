@@ -2,24 +2,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+
+#include "support/TestData.h"
 
 namespace {
 
 std::string Narrow(const std::wstring& wide) {
     return std::string(wide.begin(), wide.end());
-}
-
-DeviceConfig MakeDevice(ShmObjects& objects, const std::string& stem, int pairs) {
-    DeviceConfig device;
-    device.flagName = objects.Name(stem + "-flag");
-    for (int i = 0; i < pairs; ++i) {
-        const std::string pair = stem + std::to_string(i);
-        device.bufferPairs.emplace_back(objects.Name(pair + "a"), objects.Name(pair + "b"));
-    }
-    return device;
 }
 
 nlohmann::json Names(const std::pair<std::wstring, std::wstring>& pair) {
@@ -29,13 +22,14 @@ nlohmann::json Names(const std::pair<std::wstring, std::wstring>& pair) {
 }  // namespace
 
 TestConfig::TestConfig(const TestConfigOptions& options) {
-    lidar = MakeDevice(objects, "lidar", 1);
-    camera = MakeDevice(objects, "cam", options.cameras);
-    map = MakeDevice(objects, "map", 1);
+    lidar = objects.Device("lidar");
+    camera = objects.Device("cam", static_cast<size_t>(std::max(options.cameras, 0)));
+    map = objects.Device("map");
 
     nlohmann::json document;
-    document["map"] = {
-        {"path", options.mapPath}, {"flag_name", Narrow(map.flagName)}, {"buffer_names", Names(map.bufferPairs[0])}};
+    document["map"] = {{"path", options.mapPath.empty() ? TestDataPath("osm/West-Oakland.osm.bz2") : options.mapPath},
+                       {"flag_name", Narrow(map.flagName)},
+                       {"buffer_names", Names(map.bufferPairs[0])}};
     document["lidar"] = {{"flag_name", Narrow(lidar.flagName)}, {"buffer_names", Names(lidar.bufferPairs[0])}};
     nlohmann::json devices = nlohmann::json::array();
     for (size_t i = 0; i < camera.bufferPairs.size(); ++i) {

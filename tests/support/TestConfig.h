@@ -12,7 +12,7 @@ struct TestConfigOptions {
     int cameras = 2;
     int width = 64;
     int height = 48;
-    std::string mapPath = std::string(SOURCE_DIR) + "/../shared/data/osm/West-Oakland.osm.bz2";
+    std::string mapPath{};  // empty: the West Oakland extract of the shared test data
     // R and K of camera i, row by row, where given; otherwise R = I and K with f = 100
     // and the principal point at the centre.
     std::vector<std::array<float, 9>> rotations = {};

@@ -1,6 +1,5 @@
 #include "tools/feed/LidarSource.h"
 
-#include <cstring>
 #include <stdexcept>
 
 #include "tools/feed/LidarFrame.h"
@@ -33,8 +32,7 @@ std::vector<LidarSource::Frame> LidarSource::LoadFrames(const std::vector<std::s
 bool LidarSource::Publish(uint64_t tick, std::string& note) {
     const Frame& frame = frames[tick % frames.size()];
     // The viewer reads only the first pair; the others are left alone.
-    std::memcpy(group.IdleBuffer(0), frame.bytes.data(), kLidarFrameBytes);
-    group.Flip();
+    group.PublishOne(0, frame.bytes.data(), kLidarFrameBytes);
     note += "lidar " + frame.file + " (" + std::to_string(frame.points) + " points)";
     return true;
 }

@@ -1,7 +1,6 @@
 #include "tools/feed/PositionSource.h"
 
 #include <cstdio>
-#include <cstring>
 #include <stdexcept>
 
 PositionSource::PositionSource(const DeviceConfig& device, const std::string& path)
@@ -12,8 +11,7 @@ PositionSource::PositionSource(const DeviceConfig& device, const std::string& pa
 bool PositionSource::Publish(uint64_t tick, std::string& note) {
     if (tick >= positions.size()) return false;
     const auto record = VehicleMetadataRecord(positions[tick], static_cast<uint32_t>(tick + 1));
-    std::memcpy(group.IdleBuffer(0), &record, sizeof record);
-    group.Flip();
+    group.PublishOne(0, &record, sizeof record);
     char text[64];
     std::snprintf(text, sizeof text, "position %.7f %.7f", positions[tick].latitude, positions[tick].longitude);
     note += text;

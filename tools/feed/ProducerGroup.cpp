@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <iostream>
 #include <stdexcept>
 
@@ -36,6 +37,17 @@ bool ProducerGroup::Map(const std::wstring& name, uint64_t size, Mapped& mapped)
                   << shm::ObjectName(name).value_or("") << "\"" << std::endl;
         return false;
     }
+    return true;
+}
+
+bool ProducerGroup::PublishOne(size_t pair, const void* bytes, uint64_t count) {
+    if (pair >= buffers.size() || count > bufferSize || !Buffer(pair, IdleIndex())) {
+        std::cerr << "korvane-feed: cannot publish " << count << " bytes into buffer pair " << pair << " of "
+                  << buffers.size() << " (buffers of " << bufferSize << " bytes)" << std::endl;
+        return false;
+    }
+    std::memcpy(IdleBuffer(pair), bytes, count);
+    Flip();
     return true;
 }
 

@@ -24,6 +24,10 @@ public:
     uint8_t* IdleBuffer(size_t pair) const { return Buffer(pair, IdleIndex()); }
     // Publishes what was written into the idle buffers: one aligned 32-bit release store.
     void Flip() { StoreFlag(IdleIndex()); }
+    // Writes `count` bytes into the idle buffer of one pair and flips; the rest of that
+    // buffer and the other pairs' idle buffers keep what they hold. False, with nothing
+    // written, for a pair the group lacks or more bytes than a buffer holds (reported).
+    bool PublishOne(size_t pair, const void* bytes, uint64_t count);
 
     // Raw access, for tests and tools that need to drive the flag by hand.
     uint8_t* Buffer(size_t pair, int side) const;

@@ -1,6 +1,5 @@
 #include "tools/feed/SceneLidarSource.h"
 
-#include <cstring>
 #include <stdexcept>
 
 #include "tools/feed/LidarFrame.h"
@@ -13,8 +12,7 @@ SceneLidarSource::SceneLidarSource(const DeviceConfig& device)
 
 bool SceneLidarSource::Publish(uint64_t tick, std::string& note) {
     const std::vector<float> records = scene::SyntheticLidarFrame(static_cast<int>(tick % 100000));
-    std::memcpy(group.IdleBuffer(0), records.data(), kLidarFrameBytes);
-    group.Flip();
+    group.PublishOne(0, records.data(), kLidarFrameBytes);
     note += "lidar scene frame " + std::to_string(tick);
     return true;
 }
