@@ -5,7 +5,8 @@ set -euo pipefail
 build=$1 config=$2 out=$3
 
 "$build/korvane-feed" "$config" --clean >/dev/null
-"$build/korvane-feed" "$config" --lidar-scene --positions "$out/drive.txt" --rate 10 > "$out/feed.log" &
+"$build/korvane-feed" "$config" --lidar-scene --positions "$out/drive.txt" \
+  --camera-views ../shared/data/images/park-4000x3000.jpg --photo-hfov 90 --rate 10 > "$out/feed.log" &
 feed=$!
 "$build/korvane" "$config" < /dev/null > "$out/viewer.log" 2>&1 &
 viewer=$!
@@ -27,10 +28,23 @@ shot() {
 }
 key() { xdotool key --window "$window" "$1"; }
 
-shot 1-intensity 3
-key g; key 3; shot 2-ground-plane 2
-key 1; xdotool keydown --window "$window" w; sleep 1.2; xdotool keyup --window "$window" w; shot 3-flown-closer 5
-key m; shot 4-map-hidden-light 1
+ticks() { grep -c '^tick' "$out/feed.log" || true; }
+# The viewer sees a flag of 0 at start-up as "nothing yet", so its first estimation may
+# have had no images: once two more ticks have been published, stitch again.
+seen=$(ticks)
+until [ "$(ticks)" -ge $((seen + 2)) ]; do sleep 0.1; done
+key h
+for _ in $(seq 300); do
+  [ "$(grep -c 'UPDATING HOMOGRAPHIES' "$out/viewer.log")" -ge 2 ] && grep -q 'img2 -> img3: ' "$out/viewer.log" && break
+  sleep 0.1
+done
+shot 1-intensity-and-panorama 3
+key 2; shot 2-texture-colouring 1
+for _ in 1 2 3 4 5 6 7 8; do key Left; done; shot 3-panorama-turned-left 1
+key 1
+key g; key 3; shot 4-ground-plane 2
+key 1; xdotool keydown --window "$window" w; sleep 1.2; xdotool keyup --window "$window" w; shot 5-flown-closer 5
+key m; shot 6-map-hidden-light 1
 
 kill -TERM $viewer
 wait $viewer || true
