@@ -161,6 +161,15 @@ TEST(FeedProgram, CameraViewsPublishesEveryCamerasView) {
     }
 }
 
+TEST(FeedProgram, HelpDescribesTheCameraViews) {
+    const ProcessResult result = RunProcess({kFeed, "--help"});
+    EXPECT_EQ(result.exitCode, 0);
+    for (const char* text :
+         {"--camera-views PHOTO", "--photo-hfov DEG", "through the device's R and K", "(default 90)"}) {
+        EXPECT_NE(result.out.find(text), std::string::npos) << text << "\n" << result.out;
+    }
+}
+
 TEST(FeedProgram, CameraViewsRefusesWhatItCannotRender) {
     TestConfig config(FourCameraOptions());
     TestConfigOptions noCameras;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <opencv2/imgcodecs.hpp>
 #include <sstream>
 #include <string>
@@ -154,6 +155,8 @@ struct Outcome {
 };
 
 Outcome Estimate(HomographyEstimator& estimator, std::vector<glm::mat3>& homographies) {
+    // FLANN's randomised trees draw from std::rand: the same matches whatever ran before.
+    std::srand(1);
     testing::internal::CaptureStdout();
     const bool ok = estimator.UpdateHomographies(homographies);
     return {ok, testing::internal::GetCapturedStdout()};
