@@ -16,16 +16,19 @@
 #include "support/ShmObjects.h"
 #include "support/TempFile.h"
 #include "support/TestConfig.h"
+#include "support/TestData.h"
 #include "tools/feed/CameraPayload.h"
 #include "tools/feed/CameraView.h"
 
 namespace {
 
 const std::string kFeed = FEED_BIN;
-const std::string kPhotoPath = std::string(SOURCE_DIR) + "/../shared/data/images/park-4000x3000.jpg";
+std::string PhotoPath() {
+    return TestDataPath("images/park-4000x3000.jpg");
+}
 
 const cv::Mat& Photo() {
-    static const cv::Mat photo = ReadImage(kPhotoPath);
+    static const cv::Mat photo = ReadImage(PhotoPath());
     return photo;
 }
 
@@ -142,7 +145,7 @@ TEST(FeedProgram, CameraViewsPublishesEveryCamerasView) {
         SCOPED_TRACE("photograph of " + std::to_string(c.hfov) + " degrees");
         const TestConfigOptions options = FourCameraOptions();
         TestConfig config(options);
-        std::vector<std::string> args = {kFeed, config.Path(), "--camera-views", kPhotoPath, "--frames", "1"};
+        std::vector<std::string> args = {kFeed, config.Path(), "--camera-views", PhotoPath(), "--frames", "1"};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         const ProcessResult result = RunProcess(args);
         ASSERT_EQ(result.exitCode, 0) << result.err;
@@ -187,12 +190,12 @@ TEST(FeedProgram, CameraViewsRefusesWhatItCannotRender) {
     } cases[] = {
         {config.Path(), {"--camera-views", "/nonexistent.jpg"}, "cannot read image \"/nonexistent.jpg\"", 1},
         {config.Path(), {"--camera-views", SOURCE_DIR "/README.md"}, "cannot read image", 1},
-        {empty.Path(), {"--camera-views", kPhotoPath}, "no camera device", 1},
-        {large.Path(), {"--camera-views", kPhotoPath}, "does not fit a camera buffer", 1},
-        {config.Path(), {"--camera-views", kPhotoPath, "--camera", kPhotoPath}, "choose one", 2},
+        {empty.Path(), {"--camera-views", PhotoPath()}, "no camera device", 1},
+        {large.Path(), {"--camera-views", PhotoPath()}, "does not fit a camera buffer", 1},
+        {config.Path(), {"--camera-views", PhotoPath(), "--camera", PhotoPath()}, "choose one", 2},
         {config.Path(), {"--photo-hfov", "70"}, "--photo-hfov", 2},
-        {config.Path(), {"--camera-views", kPhotoPath, "--photo-hfov", "180"}, "(0, 180)", 2},
-        {config.Path(), {"--camera-views", kPhotoPath, "--photo-hfov", "wide"}, "(0, 180)", 2},
+        {config.Path(), {"--camera-views", PhotoPath(), "--photo-hfov", "180"}, "(0, 180)", 2},
+        {config.Path(), {"--camera-views", PhotoPath(), "--photo-hfov", "wide"}, "(0, 180)", 2},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {kFeed, c.config};
@@ -216,7 +219,7 @@ TEST(FeedProgram, CameraViewsNeedOneBufferPairPerDevice) {
         document["camera"]["devices"][0]["buffer_names"].push_back(std::string(name.begin(), name.end()));
     }
     const TempFile doubled(document.dump(), ".json");
-    const ProcessResult result = RunProcess({kFeed, doubled.Path(), "--camera-views", kPhotoPath});
+    const ProcessResult result = RunProcess({kFeed, doubled.Path(), "--camera-views", PhotoPath()});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find("one buffer pair per camera device; the configuration has 4 devices and 5 camera buffer "
                               "pairs"),

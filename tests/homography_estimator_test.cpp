@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <opencv2/imgcodecs.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,19 +11,19 @@
 #include "panorama/CameraImageFormat.h"
 #include "panorama/HomographyEstimator.h"
 #include "panorama/surf/Surf.h"
+#include "support/TestData.h"
 #include "tools/feed/CameraPayload.h"
 #include "tools/feed/CameraView.h"
 
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-const char* const kPhotoPath = "../shared/data/images/park-4000x3000.jpg";
 // The photograph as a 90-degree view: sharp in the cameras below (about 0.7 of its
 // pixels per camera pixel); the outer cameras' outer edges see past it, into black.
 constexpr double kPhotoHfov = 90;
 
 const cv::Mat& Photo() {
-    static const cv::Mat photo = cv::imread(kPhotoPath, cv::IMREAD_COLOR);
+    static const cv::Mat photo = ReadImage(TestDataPath("images/park-4000x3000.jpg"));
     return photo;
 }
 
@@ -182,7 +181,6 @@ void ExpectSameMatrices(const std::vector<glm::mat3>& a, const std::vector<glm::
 class FourCameras : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_FALSE(Photo().empty()) << "missing " << kPhotoPath << " (the shared test data folder)";
         rig = new Rig(MakeRig(4, 1920, 1200));
         estimator = new HomographyEstimator(rig->Intrinsics(), rig->width, rig->height);
         FillGrayImages(*estimator, *rig);
@@ -285,7 +283,6 @@ struct CountCase {
 };
 
 TEST(HomographyEstimator, EachCameraCountFollowsItsCase) {
-    ASSERT_FALSE(Photo().empty()) << "missing " << kPhotoPath;
     const std::vector<CountCase> cases = {
         {1, {"UPDATING HOMOGRAPHIES...", "ONE IMAGE: TRANSLATE TO CENTER AND NO ROTATION CALCULATED!"}},
         {2,
@@ -344,7 +341,6 @@ TEST(HomographyEstimator, OneCameraWithoutImageDataFails) {
 }
 
 TEST(HomographyEstimator, ABlackCameraEndsTheEstimationAtItsPair) {
-    ASSERT_FALSE(Photo().empty()) << "missing " << kPhotoPath;
     const Rig rig = MakeRig(4, kSmallWidth, kSmallHeight);
     HomographyEstimator estimator(rig.Intrinsics(), rig.width, rig.height);
     FillGrayImages(estimator, rig);
@@ -364,7 +360,6 @@ TEST(HomographyEstimator, ABlackCameraEndsTheEstimationAtItsPair) {
 }
 
 TEST(HomographyEstimator, ABlackImageFailsEveryPairItTakesPartIn) {
-    ASSERT_FALSE(Photo().empty()) << "missing " << kPhotoPath;
     const Rig rig = MakeRig(2, kSmallWidth, kSmallHeight);
     for (const int black : {0, 1}) {
         HomographyEstimator estimator(rig.Intrinsics(), rig.width, rig.height);
@@ -380,7 +375,6 @@ TEST(HomographyEstimator, ABlackImageFailsEveryPairItTakesPartIn) {
 }
 
 TEST(HomographyEstimator, IdenticalImagesGiveTheIdentity) {
-    ASSERT_FALSE(Photo().empty()) << "missing " << kPhotoPath;
     const Rig rig = MakeRig(2, kSmallWidth, kSmallHeight);
     HomographyEstimator estimator(rig.Intrinsics(), rig.width, rig.height);
     estimator.grayImages[0] = GrayView(rig, 0);
@@ -428,7 +422,6 @@ private:
 };
 
 TEST(HomographyEstimator, AnImageInTwoPairsIsAnalysedOncePerEstimation) {
-    ASSERT_FALSE(Photo().empty()) << "missing " << kPhotoPath;
     const Rig rig = MakeRig(3, kSmallWidth, kSmallHeight);
     HomographyEstimator estimator(rig.Intrinsics(), rig.width, rig.height);
     const cv::Ptr<CountingSurf> counting = cv::makePtr<CountingSurf>();
