@@ -1,0 +1,185 @@
+// The viewer's frame with four 1920 x 1200 cameras streaming at 10 Hz (korvane-feed
+// --camera-views in a second process, with the synthetic LiDAR street), on a real
+// context: update and draw of the whole application, finished with glFinish, frames
+// paced at 60 Hz. Once as the viewer runs (the point cloud's texture array refreshed
+// only after new images arrived), once with the copy of all four images into it in
+// every frame, as the frame loop was first designed.
+#include <GL/glew.h>
+#include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <numeric>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/ViewerApp.h"
+#include "panorama/CameraImageFormat.h"
+#include "tools/feed/CameraView.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1200;
+constexpr int kFrames = 300;
+
+std::string WriteConfig(const std::string& stem) {
+    const float f = static_cast<float>((kWidth / 2.0) / std::tan(15.0 * M_PI / 180.0));
+    nlohmann::json devices = nlohmann::json::array();
+    const double yaws[4] = {27, 9, -9, -27};
+    for (int i = 0; i < 4; ++i) {
+        const std::string pair = stem + "-cam" + std::to_string(i);
+        devices.push_back({{"buffer_names", {pair + "a", pair + "b"}},
+                           {"R", TurnedCameraRotation(yaws[i], 10)},
+                           {"t", {0, 0, 0}},
+                           {"K", {f, 0, kWidth / 2.0, 0, f, kHeight / 2.0, 0, 0, 1}}});
+    }
+    nlohmann::json document;
+    document["map"] = {{"path", std::string(SOURCE_DIR) + "/../shared/data/osm/West-Oakland.osm.bz2"},
+                       {"flag_name", stem + "-meta-flag"},
+                       {"buffer_names", {stem + "-meta-a", stem + "-meta-b"}}};
+    document["lidar"] = {{"flag_name", stem + "-lidar-flag"}, {"buffer_names", {stem + "-lidar-a", stem + "-lidar-b"}}};
+    document["camera"] = {
+        {"width", kWidth}, {"height", kHeight}, {"flag_name", stem + "-cam-flag"}, {"devices", devices}};
+    const std::string path = "/tmp/" + stem + ".json";
+    std::ofstream(path) << document.dump(2);
+    return path;
+}
+
+pid_t Spawn(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+struct Figures {
+    double medianMs, meanMs, arrivalMeanMs;
+    int arrivals;
+};
+
+// Runs kFrames paced frames; `everyFrame` adds the copy of the four images into the
+// point cloud's texture array that the frame loop once did unconditionally.
+Figures Run(ViewerApp& app, bool everyFrame) {
+    std::vector<double> all, arrival;
+    const auto period = std::chrono::microseconds(16667);
+    auto next = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < kFrames; ++frame) {
+        std::this_thread::sleep_until(next);
+        next += period;
+        const auto start = std::chrono::steady_clock::now();
+        app.AdvanceCamera(0.016f);
+        app.Update();
+        if (everyFrame) {
+            const Panorama& panorama = app.CameraPanorama();
+            const LiDARPointCloud& cloud = app.PointCloud();
+            glBindTexture(GL_TEXTURE_2D_ARRAY, cloud.CameraTextures());
+            for (int i = 0; i < std::min({cloud.CameraCount(), 4, panorama.CameraCount()}); ++i) {
+                glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, i, kWidth, kHeight, 1, GL_BGR, GL_UNSIGNED_BYTE,
+                                panorama.Image(i) + kCameraHeaderBytes);
+            }
+        }
+        app.Draw();
+        glFinish();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        all.push_back(ms);
+        if (app.CameraPanorama().ImagesArrived()) arrival.push_back(ms);
+    }
+    Figures figures{};
+    figures.meanMs = std::accumulate(all.begin(), all.end(), 0.0) / all.size();
+    figures.arrivals = static_cast<int>(arrival.size());
+    figures.arrivalMeanMs = arrival.empty() ? 0 : std::accumulate(arrival.begin(), arrival.end(), 0.0) / arrival.size();
+    std::nth_element(all.begin(), all.begin() + all.size() / 2, all.end());
+    figures.medianMs = all[all.size() / 2];
+    return figures;
+}
+
+}  // namespace
+
+int main() {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "SDL_Init: %s (run under xvfb-run)\n", SDL_GetError());
+        return 1;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    glewExperimental = GL_TRUE;
+    if (context == nullptr || glewInit() != GLEW_OK) {
+        std::fprintf(stderr, "no GL context\n");
+        return 1;
+    }
+    while (glGetError() != GL_NO_ERROR) {
+    }
+
+    const std::string stem = "korvane-frame-bench-" + std::to_string(getpid());
+    const std::string config = WriteConfig(stem);
+    const std::string photo = std::string(SOURCE_DIR) + "/../shared/data/images/park-4000x3000.jpg";
+    const pid_t feed = Spawn({FEED_BIN, config, "--lidar-scene", "--camera-views", photo, "--rate", "10"});
+    if (feed < 0) {
+        std::fprintf(stderr, "cannot start %s\n", FEED_BIN);
+        return 1;
+    }
+    int result = 0;
+    {
+        const char* argv[] = {"korvane", config.c_str()};
+        std::ostringstream console;
+        std::streambuf* const kept = std::cout.rdbuf(console.rdbuf());  // the start-up estimation's lines
+        ViewerApp app(2, argv);
+        const bool ready = app.Init();
+        app.Resize(640, 480);
+        std::this_thread::sleep_for(std::chrono::seconds(2));  // the feed renders its views, then streams
+        for (int frame = 0; ready && frame < 60; ++frame) {
+            app.Update();
+            app.Draw();
+            glFinish();
+        }
+        const Figures onArrival = ready ? Run(app, false) : Figures{};
+        const Figures everyFrame = ready ? Run(app, true) : Figures{};
+        std::cout.rdbuf(kept);
+        if (!ready) {
+            std::fprintf(stderr, "the viewer did not start:\n%s\n", console.str().c_str());
+            result = 1;
+        } else {
+            std::printf("viewer frame, 4 cameras of %d x %d at 10 Hz, %d frames paced at 60 Hz, 640 x 480:\n", kWidth,
+                        kHeight, kFrames);
+            for (const auto& [label, f] : {std::pair{"texture array after new images", onArrival},
+                                           std::pair{"texture array every frame    ", everyFrame}}) {
+                std::printf("  %s  median %6.2f ms  mean %6.2f ms  (%d frames with new images, %.2f ms each)\n", label,
+                            f.medianMs, f.meanMs, f.arrivals, f.arrivalMeanMs);
+            }
+        }
+    }
+    kill(feed, SIGTERM);
+    waitpid(feed, nullptr, 0);
+    const pid_t clean = Spawn({FEED_BIN, config, "--clean"});
+    if (clean > 0) waitpid(clean, nullptr, 0);
+    unlink(config.c_str());
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return result;
+}
