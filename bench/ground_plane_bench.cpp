@@ -11,7 +11,7 @@
 #include "bench/MedianTime.h"
 #include "lidar/GroundPlaneFit.h"
 #include "lidar/LidarFrameFormat.h"
-#include "tests/support/ReferenceGroundSearch.h"
+#include "support/ReferenceGroundSearch.h"
 #include "tools/feed/SyntheticScene.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "panorama/CameraImageFormat.h"
 #include "panorama/HomographyEstimator.h"
 #include "panorama/surf/Surf.h"
+#include "support/TestData.h"
 #include "tools/feed/CameraPayload.h"
 #include "tools/feed/CameraView.h"
 
@@ -46,9 +47,9 @@ struct Shares {
 int main() {
     cv::Mat photo;
     try {
-        photo = ReadImage(std::string(SOURCE_DIR) + "/../shared/data/images/park-4000x3000.jpg");
+        photo = ReadImage(TestDataPath("images/park-4000x3000.jpg"));
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s (the shared test data folder)\n", error.what());
+        std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
     // Four cameras 20 degrees apart, 69-degree fields of view, tilted 10 degrees down.

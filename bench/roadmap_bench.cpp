@@ -20,12 +20,14 @@
 #include <osmium/io/any_output.hpp>
 #include <osmium/memory/buffer.hpp>
 #include <osmium/visitor.hpp>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bench/MedianTime.h"
 #include "roadmap/RoadExtract.h"
 #include "roadmap/RoadMap.h"
+#include "support/TestData.h"
 
 namespace {
 
@@ -150,12 +152,19 @@ void RenderFrameTime(const std::string& path) {
 }  // namespace
 
 int main() {
-    // Shaders and shared data are found from the project root, as in the viewer.
+    // Shaders are found from the project root, as in the viewer.
     if (chdir(SOURCE_DIR) != 0) return 1;
-    CompareExtraction("liechtenstein-2013-08-03.osm.pbf", "../shared/data/osm/liechtenstein-2013-08-03.osm.pbf", 9);
+    std::string liechtenstein;
+    try {
+        liechtenstein = TestDataPath("osm/liechtenstein-2013-08-03.osm.pbf");
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    CompareExtraction("liechtenstein-2013-08-03.osm.pbf", liechtenstein, 9);
     const std::string city = WriteCity(200000);
     CompareExtraction("generated city (.osm.pbf)", city, 5);
-    RenderFrameTime("../shared/data/osm/liechtenstein-2013-08-03.osm.pbf");
+    RenderFrameTime(liechtenstein);
     RenderFrameTime(city);
     std::remove(city.c_str());
     return 0;

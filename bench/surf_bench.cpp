@@ -9,17 +9,18 @@
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bench/MedianTime.h"
 #include "panorama/surf/Surf.h"
+#include "support/TestData.h"
 
 namespace {
 
 cv::Mat WorkingImage() {
-    const cv::Mat photo =
-        cv::imread(std::string(SOURCE_DIR) + "/../shared/data/images/park-4000x3000.jpg", cv::IMREAD_GRAYSCALE);
+    const cv::Mat photo = cv::imread(TestDataPath("images/park-4000x3000.jpg"), cv::IMREAD_GRAYSCALE);
     if (photo.empty()) return photo;
     cv::Mat resized;
     cv::resize(photo, resized, cv::Size(1920, 1440), 0, 0, cv::INTER_AREA);
@@ -89,9 +90,15 @@ double Repeatability(cv::Feature2D& detector, const cv::Mat& image, const cv::Ma
 }  // namespace
 
 int main() {
-    const cv::Mat image = WorkingImage();
+    cv::Mat image;
+    try {
+        image = WorkingImage();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
     if (image.empty()) {
-        std::fprintf(stderr, "cannot read the park photograph under ../shared/data/images\n");
+        std::fprintf(stderr, "cannot read the park photograph of the shared test data\n");
         return 1;
     }
     const cv::Ptr<Surf> surf = Surf::create(100, 4, 3, false, false);
