@@ -11,6 +11,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   xvfb xauth x11-apps xdotool imagemagick libgl1-mesa-dri
   osmium-tool
+  clang-format
 )
 
 missing=()
