@@ -17,6 +17,12 @@ void ExpectNear(const glm::vec3& a, const glm::vec3& b, float tolerance = 1e-5f)
     EXPECT_NEAR(a.z, b.z, tolerance);
 }
 
+// Entries computed in another order (the optimiser may fuse or reorder) differ in the last bits.
+void ExpectNear(const glm::mat4& a, const glm::mat4& b, float tolerance = 1e-5f) {
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) EXPECT_NEAR(a[c][r], b[c][r], tolerance) << "column " << c << ", row " << r;
+}
+
 }  // namespace
 
 TEST(FlyCamera, StartValuesAfterTheApplicationsView) {
@@ -25,7 +31,7 @@ TEST(FlyCamera, StartValuesAfterTheApplicationsView) {
     EXPECT_FALSE(camera.slowMode);
     // Construction sets the 4:3 projection over an identity view.
     const glm::mat4 constructed = camera.ViewProjection();
-    EXPECT_EQ(constructed, glm::perspectiveRH_NO(1.0471976f, 1.3333334f, 0.01f, 1000.0f));
+    ExpectNear(constructed, glm::perspectiveRH_NO(1.0471976f, 1.3333334f, 0.01f, 1000.0f));
 
     StartView(camera);
     EXPECT_NEAR(camera.Yaw(), -M_PI / 2, 1e-6);
@@ -43,8 +49,7 @@ TEST(FlyCamera, ProjectionEntriesAndViewProjection) {
     camera.Update(0.0f);
     const glm::mat4 expected = glm::perspectiveRH_NO(1.0471976f, 2.0f, 0.01f, 1000.0f) *
                                glm::lookAtRH(glm::vec3(0, 15, 50), glm::vec3(0), glm::vec3(0, 1, 0));
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) EXPECT_NEAR(camera.ViewProjection()[c][r], expected[c][r], 1e-5) << c << r;
+    ExpectNear(camera.ViewProjection(), expected);
 }
 
 TEST(FlyCamera, UpdateMovesEyeAndTargetByTheInputs) {

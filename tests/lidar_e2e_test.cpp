@@ -3,6 +3,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <functional>
+#include <opencv2/imgcodecs.hpp>
 #include <regex>
 #include <thread>
 
@@ -62,9 +64,18 @@ std::string NextFitBlock(ChildProcess& viewer, size_t fitsBefore) {
     return "";
 }
 
-cv::Mat Shot(const std::string& name) {
-    std::this_thread::sleep_for(700ms);
-    return CaptureScreen(std::string(BUILD_DIR) + "/" + name + ".png");
+// The screen once it shows what `shows` looks for, or after 20 s, kept as a PNG. A key
+// press or a new frame reaches the screen only after the viewer's next frames, which on a
+// loaded machine can take far longer than any fixed pause.
+cv::Mat ShotWhen(const std::string& name, const std::function<bool(const Census&)>& shows) {
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    cv::Mat shot;
+    do {
+        std::this_thread::sleep_for(200ms);
+        shot = CaptureScreen();
+    } while (!shot.empty() && !shows(Count(shot)) && std::chrono::steady_clock::now() < end);
+    if (!shot.empty()) cv::imwrite(std::string(BUILD_DIR) + "/" + name + ".png", shot);
+    return shot;
 }
 
 }  // namespace
@@ -78,10 +89,10 @@ TEST(LidarEndToEnd, SyntheticStreetInTheThreeColourings) {
     ChildProcess viewer({KORVANE_BIN, config.Path()});
     viewer.CloseStdin();
     ASSERT_TRUE(WaitForFrameLoop(viewer)) << viewer.Out() << viewer.Err();
-    std::this_thread::sleep_for(500ms);
 
     // Intensity: the street in colours of a ramp, nothing in the upper half.
-    const cv::Mat intensity = Shot("lidar-mode1-intensity");
+    const cv::Mat intensity =
+        ShotWhen("lidar-mode1-intensity", [](const Census& c) { return c.lit > 3000 && c.blueish > 1000; });
     ASSERT_FALSE(intensity.empty());
     const Census byIntensity = Count(intensity);
     EXPECT_GT(byIntensity.lit, 3000);
@@ -105,13 +116,16 @@ TEST(LidarEndToEnd, SyntheticStreetInTheThreeColourings) {
 
     // Ground: the road band in one colour, the cars and the building in another.
     ASSERT_TRUE(PressViewerKey("3"));
-    const Census byGround = Count(Shot("lidar-mode3-ground"));
+    // Told from the intensity ramp by the blue of the asphalt, which is gone.
+    const Census byGround = Count(ShotWhen("lidar-mode3-ground", [](const Census& c) { return c.blueish < 100; }));
+    EXPECT_LT(byGround.blueish, 100);
     EXPECT_GT(byGround.green, 2000) << "the road";
     EXPECT_GT(byGround.redish, 300) << "what stands on it";
 
     // Texture: no camera sees anything, so every point has the border grey.
     ASSERT_TRUE(PressViewerKey("2"));
-    const Census byTexture = Count(Shot("lidar-mode2-texture"));
+    const Census byTexture =
+        Count(ShotWhen("lidar-mode2-texture", [](const Census& c) { return c.grey > c.lit * 9 / 10; }));
     EXPECT_GT(byTexture.lit, 3000);
     EXPECT_GT(byTexture.grey, byTexture.lit * 9 / 10);
 
