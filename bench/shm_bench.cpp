@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,7 +47,16 @@ void Compare(const char* label, uint64_t bufferSize, size_t pairs, int iteration
         SHMManager reader(device.flagName, device.bufferPairs, bufferSize);
         reader.FlagChanged();  // the flag reads 0: the first buffers are the ones read
 
-        std::vector<uint8_t> destination(bufferSize, 0);
+        // Page-aligned: on some processors (this AMD EPYC among them) string copies run
+        // several times slower when source and destination differ in alignment, so a heap
+        // buffer would make every figure depend on where the allocator put it.
+        const std::unique_ptr<uint8_t, decltype(&std::free)> memory(
+            static_cast<uint8_t*>(std::aligned_alloc(4096, (bufferSize + 4095) / 4096 * 4096)), &std::free);
+        std::memset(memory.get(), 0, bufferSize);
+        struct {
+            uint8_t* bytes;
+            uint8_t* data() const { return bytes; }
+        } destination{memory.get()};
         size_t next = 0;
         auto copy = [&] {
             std::memcpy(destination.data(), producer.Buffer(next, 0), bufferSize);

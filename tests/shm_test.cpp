@@ -405,37 +405,40 @@ TEST(SharedMemoryHolders, HandleAndViewReleaseOnceAndMoveTheirOwnership) {
 }
 
 // Another process shrinks and regrows the buffer being read as fast as it can. A copy out
-// of a mapping would fault; every read must instead deliver the buffer or be reported.
+// of a mapping would fault; every read must instead deliver the buffer, or be reported and
+// leave the destination as it was, also when the shrink comes in the middle of the copy.
 TEST(SHMManagerHostile, BufferShrunkAndRegrownDuringReadsNeverFaults) {
+    constexpr uint64_t kLarge = 4 << 20;  // a copy long enough to be cut short often
     Group group;
     size_t whole = 0, untouched = 0, torn = 0;
     testing::internal::CaptureStderr();
     {
-        SHMManager manager(group.device.flagName, group.device.bufferPairs, kBufferSize);
+        SHMManager manager(group.device.flagName, group.device.bufferPairs, kLarge);
         ForkedChild producer([&](Channel& link) {
             const int fd = shm_open(shm::ObjectName(group.device.bufferPairs[0].first).value().c_str(), O_RDWR, 0);
             if (fd < 0) return 1;
-            const std::vector<uint8_t> frame(kBufferSize, 0x22);
+            const std::vector<uint8_t> frame(kLarge, 0x22);
             link.Send('s');
             for (char stop = 0;;) {
-                if (ftruncate(fd, kBufferSize / 3) != 0 || ftruncate(fd, kBufferSize) != 0) return 2;
-                if (pwrite(fd, frame.data(), kBufferSize, 0) != static_cast<ssize_t>(kBufferSize)) return 3;
-                usleep(100);  // whole for a moment too, so that reads of every kind happen
+                if (ftruncate(fd, kLarge / 3) != 0 || ftruncate(fd, kLarge) != 0) return 2;
+                if (pwrite(fd, frame.data(), kLarge, 0) != static_cast<ssize_t>(kLarge)) return 3;
+                usleep(200);  // whole for a moment too, so that reads of every kind happen
                 if (link.Receive(stop, 0)) return 0;
             }
         });
         ASSERT_TRUE(producer.Link().Expect('s'));
         ASSERT_FALSE(manager.FlagChanged());  // the flag stays 0: the first buffer is read
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        for (int read = 0;
-             read < 2000 || ((whole == 0 || untouched + torn == 0) && std::chrono::steady_clock::now() < end); ++read) {
-            std::vector<uint8_t> destination = Filled(7);
+        std::vector<uint8_t> destination(kLarge);
+        for (int read = 0; read < 300 || ((whole == 0 || untouched == 0) && std::chrono::steady_clock::now() < end);
+             ++read) {
+            std::fill(destination.begin(), destination.end(), 7);
             manager.ReadBuffer(destination.data(), 0);
             // The producer writes only 0 and 0x22, so a 7 left over is a byte not copied.
             const auto kept = static_cast<uint64_t>(std::count(destination.begin(), destination.end(), 7));
             if (kept == 0) {
                 ++whole;
-            } else if (kept == kBufferSize) {
+            } else if (kept == kLarge) {
                 ++untouched;
             } else {
                 ++torn;
@@ -446,13 +449,11 @@ TEST(SHMManagerHostile, BufferShrunkAndRegrownDuringReadsNeverFaults) {
     }
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_GT(whole, 0u);
-    EXPECT_GT(untouched + torn, 0u);
+    EXPECT_GT(untouched, 0u);
+    EXPECT_EQ(torn, 0u) << "a failed read changed the destination";
     // Every failed read is accounted for in the (summarised) report.
-    EXPECT_EQ(ReportsIn(err, "SHMManager: buffer is NULL after reading point cloud data from shared memory"),
-              untouched + torn)
+    EXPECT_EQ(ReportsIn(err, "SHMManager: buffer is NULL after reading point cloud data from shared memory"), untouched)
         << err;
-    std::cout << whole << " whole reads, " << untouched << " refused before the copy, " << torn
-              << " cut short during it\n";
 }
 
 // A producer that goes away, after which its objects are removed and a new producer makes

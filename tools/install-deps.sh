@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need.
+# Installs the Debian packages that building, running and testing need
+# (with the argument `fuzz`, also those of the fuzz targets).
 # Idempotent and quiet when everything is already there; works as root or through sudo.
 set -euo pipefail
 
@@ -13,6 +14,10 @@ packages=(
   osmium-tool
   clang-format
 )
+# `make fuzz`: clang with libFuzzer and its sanitizer runtimes.
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
