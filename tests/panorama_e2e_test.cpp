@@ -94,18 +94,26 @@ TEST(PanoramaEndToEnd, FourCameraViewsStitchIntoOnePanoramaThatTheArrowsTurn) {
     const TestConfigOptions options = DemoCameras();
     ASSERT_EQ(options.cameras, 4);
     TestConfig config(options);
+    // Two frames a second: a viewer slowed down by a loaded machine still sees every
+    // flip of the flag (a poll that always met the same value would take nothing).
     ChildProcess feed(
-        {FEED_BIN, config.Path(), "--lidar-scene", "--camera-views", kPhoto, "--photo-hfov", "90", "--rate", "10"});
+        {FEED_BIN, config.Path(), "--lidar-scene", "--camera-views", kPhoto, "--photo-hfov", "90", "--rate", "2"});
     ASSERT_TRUE(feed.WaitFor("tick 1", 20)) << feed.Out() << feed.Err();
     ChildProcess viewer({KORVANE_BIN, config.Path()});
     viewer.CloseStdin();
     ASSERT_TRUE(WaitForFrameLoop(viewer)) << viewer.Out() << viewer.Err();
-    // A flag of 0 at start-up reads as "nothing yet": after two more ticks the images are in.
-    ASSERT_TRUE(feed.WaitFor("tick 3", 10));
-    ASSERT_TRUE(feed.WaitFor("tick 4", 10));
-    const size_t before = Occurrences(viewer.Out(), "UPDATING HOMOGRAPHIES...");
-    ASSERT_TRUE(PressViewerKey("h"));
-    const std::string estimation = NextEstimation(viewer, before);
+    // A flag of 0 at start-up reads as "nothing yet", so the start-up stitch may have had
+    // no images. Stitch again after the next flip; an estimation that still met black
+    // images (the viewer between two polls) is asked for once more after the next one.
+    std::string estimation;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        ASSERT_TRUE(feed.WaitFor("tick ", 10));
+        std::this_thread::sleep_for(300ms);
+        const size_t before = Occurrences(viewer.Out(), "UPDATING HOMOGRAPHIES...");
+        ASSERT_TRUE(PressViewerKey("h"));
+        estimation = NextEstimation(viewer, before);
+        if (estimation.find("FAILED") == std::string::npos) break;
+    }
     ASSERT_EQ(estimation.find("FAILED"), std::string::npos) << estimation;
     ASSERT_EQ(Occurrences(estimation, "SUCCESS!"), 3u) << estimation;
     const size_t pair21 = estimation.find("img2 -> img1: SUCCESS!");

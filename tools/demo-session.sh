@@ -29,14 +29,21 @@ shot() {
 key() { xdotool key --window "$window" "$1"; }
 
 ticks() { grep -c '^tick' "$out/feed.log" || true; }
+stitches() { grep -c 'UPDATING HOMOGRAPHIES' "$out/viewer.log" || true; }
+last_stitch() { awk '/UPDATING HOMOGRAPHIES/ { block = "" } { block = block $0 "\n" } END { printf "%s", block }' "$out/viewer.log"; }
 # The viewer sees a flag of 0 at start-up as "nothing yet", so its first estimation may
-# have had no images: once two more ticks have been published, stitch again.
-seen=$(ticks)
-until [ "$(ticks)" -ge $((seen + 2)) ]; do sleep 0.1; done
-key h
-for _ in $(seq 300); do
-  [ "$(grep -c 'UPDATING HOMOGRAPHIES' "$out/viewer.log")" -ge 2 ] && grep -q 'img2 -> img3: ' "$out/viewer.log" && break
-  sleep 0.1
+# have had no images: once two more ticks have been published, stitch again (and once
+# more if the viewer was still between two polls).
+for _ in 1 2 3; do
+  seen=$(ticks)
+  until [ "$(ticks)" -ge $((seen + 2)) ]; do sleep 0.1; done
+  before=$(stitches)
+  key h
+  for _ in $(seq 300); do
+    if [ "$(stitches)" -gt "$before" ] && last_stitch | grep -q 'FAILED\|img2 -> img3: '; then break; fi
+    sleep 0.1
+  done
+  last_stitch | grep -q FAILED || break
 done
 shot 1-intensity-and-panorama 3
 key 2; shot 2-texture-colouring 1
