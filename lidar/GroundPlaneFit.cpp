@@ -3,6 +3,7 @@
 #include <cmath>
 #include <ctime>
 #include <iostream>
+#include <limits>
 #include <opencv2/core.hpp>
 
 #include "config/Variant.h"
@@ -76,6 +77,18 @@ std::vector<glm::vec3> CollectInliers(const std::vector<glm::vec3>& candidates, 
     return inliers;
 }
 
+bool IsFinite(const glm::vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// A plane the road map and the colouring can use: finite throughout, with a unit
+// normal. Overflow in the refit's sums or scatter matrix spoils one of these.
+bool IsUsable(const GroundPlane& plane) {
+    const glm::vec4 c = ImplicitCoefficients(plane);
+    return IsFinite(plane.normal) && IsFinite(plane.point) && std::isfinite(c.w) &&
+           std::fabs(glm::length(plane.normal) - 1.0f) < 1e-3f;
+}
+
 const char* FailureLine(GroundSearch::Status status) {
     switch (status) {
         case GroundSearch::Status::TooFewCandidates:
@@ -125,8 +138,12 @@ GroundSearch SearchGroundInliers(PlaneFitter& fitter, const std::vector<glm::vec
             break;
         }
         const glm::vec3 cross = glm::cross(p2 - p1, p3 - p1);
+        const float length = glm::length(cross);
+        // Coordinates near the float range overflow the length: the normal would
+        // come out zero, near every candidate. Such a sample finds no inliers.
+        if (!std::isfinite(length)) continue;
         // Collinear points give 0/0: a NaN normal that no candidate is near.
-        const SamplePlane plane{cross / glm::length(cross), p1};
+        const SamplePlane plane{cross / length, p1};
         const int32_t count = CountInliers(columns, plane, inlierThreshold, bestCount);
         if (count > bestCount) {
             bestCount = count;
@@ -146,7 +163,8 @@ std::optional<GroundPlane> FitGroundPlane(PlaneFitter& fitter, const std::vector
     fitter.generator.seed(static_cast<uint32_t>(std::time(nullptr)));
     std::vector<glm::vec3> candidates;
     for (const glm::vec3& p : points) {
-        if (isCandidate(p)) candidates.push_back(p);
+        // An infinite coordinate would put infinities into every sample it joins.
+        if (IsFinite(p) && isCandidate(p)) candidates.push_back(p);
     }
     const GroundSearch search = SearchGroundInliers(fitter, candidates, inlierThreshold, minSpacing);
     if (search.status != GroundSearch::Status::Found) {
@@ -154,6 +172,10 @@ std::optional<GroundPlane> FitGroundPlane(PlaneFitter& fitter, const std::vector
         return std::nullopt;
     }
     const GroundPlane plane = FitPlanePca(search.inliers);
+    if (!IsUsable(plane)) {
+        std::cout << "GROUND PLANE NOT FINITE, NO PLANE FITTED!" << std::endl;
+        return std::nullopt;
+    }
     std::cout << "# OF INLIERS: " << search.inliers.size() << std::endl;
     return plane;
 }
@@ -177,8 +199,12 @@ GroundPlane FitPlanePca(const std::vector<glm::vec3>& points) {
     }
     const cv::Mat scatter = centred.t() * centred;
     cv::Mat eigenvalues, eigenvectors;
-    cv::eigen(scatter, eigenvalues, eigenvectors);
-    const glm::vec3 smallest(eigenvectors.at<float>(2, 0), eigenvectors.at<float>(2, 1), eigenvectors.at<float>(2, 2));
+    // Coordinates near the float range overflow the scatter matrix, whose
+    // eigenvectors then mean nothing: the plane says so with a NaN normal.
+    const bool solved = cv::checkRange(scatter) && cv::eigen(scatter, eigenvalues, eigenvectors);
+    const glm::vec3 smallest =
+        solved ? glm::vec3(eigenvectors.at<float>(2, 0), eigenvectors.at<float>(2, 1), eigenvectors.at<float>(2, 2))
+               : glm::vec3(std::numeric_limits<float>::quiet_NaN());
 
     GroundPlane plane;
     plane.normal = smallest / glm::length(smallest);
@@ -188,7 +214,7 @@ GroundPlane FitPlanePca(const std::vector<glm::vec3>& points) {
     return plane;
 }
 
-void RunGroundPlaneFit(PlaneFitter& fitter, const std::vector<glm::vec3>& positions, float maxDistance,
+bool RunGroundPlaneFit(PlaneFitter& fitter, const std::vector<glm::vec3>& positions, float maxDistance,
                        GroundPlane& groundPlane) {
     std::cout << "GROUND PLANE:\n";
     std::vector<glm::vec3> collected;
@@ -197,11 +223,11 @@ void RunGroundPlaneFit(PlaneFitter& fitter, const std::vector<glm::vec3>& positi
     }
     if (collected.empty()) {
         std::cout << "NO POINTS TO FIT PLANE!\n" << std::flush;
-        return;
+        return false;
     }
     const auto plane = FitGroundPlane(fitter, collected, maxDistance, kMinSpacing,
                                       [](const glm::vec3& p) { return p.y <= kCandidateMaxHeight; });
-    if (!plane) return;
+    if (!plane) return false;
     groundPlane = *plane;
     const glm::vec3& n = plane->normal;
     const glm::vec3& g = plane->point;
@@ -217,4 +243,5 @@ void RunGroundPlaneFit(PlaneFitter& fitter, const std::vector<glm::vec3>& positi
     }
     // Whole at once also when standard output is a pipe or a file.
     std::cout << std::flush;
+    return true;
 }

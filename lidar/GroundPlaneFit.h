@@ -39,17 +39,19 @@ constexpr int64_t kMaxSampleRedraws = 100000;
 GroundSearch SearchGroundInliers(PlaneFitter& fitter, const std::vector<glm::vec3>& candidates, float inlierThreshold,
                                  float minSpacing);
 
-// Reseeds the fitter from the calendar second, searches the points that pass the
-// candidate test and refits the winner's inliers. Prints the inlier count, or one
-// line saying why no plane was found (then the result is empty).
+// Reseeds the fitter from the calendar second, searches the finite points that
+// pass the candidate test and refits the winner's inliers. Prints the inlier
+// count, or one line saying why no plane was found (then the result is empty);
+// a refit that is not finite counts as no plane.
 std::optional<GroundPlane> FitGroundPlane(PlaneFitter& fitter, const std::vector<glm::vec3>& points,
                                           float inlierThreshold, float minSpacing, const CandidateTest& isCandidate);
 
 // Least-squares plane through the points (at least one): the centroid and the
-// eigenvector of the smallest eigenvalue of the scatter matrix.
+// eigenvector of the smallest eigenvalue of the scatter matrix. A scatter matrix
+// that overflows gives a NaN normal.
 GroundPlane FitPlanePca(const std::vector<glm::vec3>& points);
 
 // The ground fit a point cloud runs on request: prints the "GROUND PLANE:" block
-// and replaces `groundPlane` only when a plane was found.
-void RunGroundPlaneFit(PlaneFitter& fitter, const std::vector<glm::vec3>& positions, float maxDistance,
+// and replaces `groundPlane` only when a plane was found (then true).
+bool RunGroundPlaneFit(PlaneFitter& fitter, const std::vector<glm::vec3>& positions, float maxDistance,
                        GroundPlane& groundPlane);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <ctime>
-#include <fstream>
 #include <glm/gtx/norm.hpp>
 #include <limits>
 #include <random>
@@ -11,8 +10,8 @@
 
 #include "lidar/GroundPlaneFit.h"
 #include "lidar/LidarFrameFormat.h"
+#include "support/OctomapScan.h"
 #include "support/ReferenceGroundSearch.h"
-#include "support/TestData.h"
 #include "tools/feed/SyntheticScene.h"
 
 namespace {
@@ -47,18 +46,6 @@ std::vector<glm::vec3> ViewerPositions(const std::vector<float>& records) {
     return positions;
 }
 
-// The octomap scan: points in sensor axes, ground near z = -0.03.
-std::vector<glm::vec3> LoadScan() {
-    std::ifstream in(TestDataPath("pointclouds/octomap_scan.pcd"));
-    std::string line;
-    while (std::getline(in, line) && line.rfind("DATA", 0) != 0) {
-    }
-    std::vector<glm::vec3> points;
-    glm::vec3 p;
-    while (in >> p.x >> p.y >> p.z) points.push_back(p);
-    return points;
-}
-
 double AngleDegrees(glm::vec3 a, glm::vec3 b) {
     const glm::dvec3 da(a), db(b);
     const double c = std::fabs(glm::dot(da, db)) / (glm::length(da) * glm::length(db));
@@ -89,7 +76,7 @@ TEST(GroundPlaneFit, NoisyGroundRecoveredWithItsOffset) {
 }
 
 TEST(GroundPlaneFit, RealScanLoweredToSensorHeightGivesItsGroundNormal) {
-    const std::vector<glm::vec3> scan = LoadScan();
+    const std::vector<glm::vec3> scan = LoadOctomapScan();
     ASSERT_EQ(scan.size(), 88206u);
 
     // Reference ground: least squares z = a x + b y + c over the points within 5 cm of it.
@@ -192,6 +179,61 @@ TEST(GroundPlaneFit, UnsampleableCandidatesEndWithOneLineAndKeepThePlane) {
         plane.point = glm::vec3(4.0f, -1.7f, 0.0f);
         EXPECT_EQ(RunFit(c.positions, plane), std::string("GROUND PLANE:\n") + c.line + "\n") << c.name;
         EXPECT_EQ(plane.point, glm::vec3(4.0f, -1.7f, 0.0f)) << c.name;
+    }
+}
+
+TEST(GroundPlaneFit, NonFiniteAndHugeCoordinatesLeaveTheGroundAsItIs) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float huge = std::numeric_limits<float>::max();
+    struct Case {
+        const char* name;
+        std::vector<glm::vec3> hostile;  // added to a floor of 400 points at y = -1.5
+    };
+    const std::vector<Case> cases = {
+        {"infinities", {{inf, -2, 0}, {0, -inf, 0}, {0, -2, -inf}, {-inf, -inf, -inf}, {inf, -1.5f, inf}}},
+        {"NaNs", {{nan, -2, 0}, {0, nan, 0}, {0, -2, nan}, {nan, nan, nan}}},
+        {"huge coordinates", {{huge, -huge, huge}, {-1e30f, -1e30f, 0}, {0, -1e20f, 1e20f}, {3e38f, -2, -3e38f}}},
+        {"all of them", {{inf, -2, nan}, {huge, -inf, 0}, {nan, -1e30f, inf}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<glm::vec3> positions = Grid(-1.5f);
+        // Many of them, so that samples draw them often.
+        for (int copy = 0; copy < 100; ++copy) positions.insert(positions.end(), c.hostile.begin(), c.hostile.end());
+        GroundPlane plane;
+        const std::string printed = RunFit(positions, plane);
+        EXPECT_NE(printed.find("# OF INLIERS: 400\n"), std::string::npos) << c.name << ": " << printed;
+        EXPECT_EQ(std::fabs(plane.normal.y), 1.0f) << c.name;
+        EXPECT_EQ(plane.point, glm::vec3(9.5f, -1.5f, 9.5f)) << c.name;
+        EXPECT_EQ(std::fabs(plane.coefficients.w), 1.5f) << c.name;
+    }
+}
+
+TEST(GroundPlaneFit, AFitThatIsNotFiniteIsDiscardedAndKeepsThePlane) {
+    const float inf = std::numeric_limits<float>::infinity();
+    // Points far out on the floor's own plane are its inliers, and overflow the refit.
+    std::vector<glm::vec3> farOnTheFloor = Grid(-1.5f);
+    for (int i = 0; i < 400; ++i) farOnTheFloor.emplace_back(1e30f, -1.5f, 1e30f);
+    struct Case {
+        const char* name;
+        std::vector<glm::vec3> positions;
+        const char* line;
+    };
+    const std::vector<Case> cases = {
+        {"inliers beyond any sensor's range", farOnTheFloor, "GROUND PLANE NOT FINITE, NO PLANE FITTED!"},
+        {"only infinite candidates",
+         {{inf, -2, 0}, {0, -inf, 0}, {0, -2, -inf}, {-inf, -inf, -inf}},
+         "FEWER THAN 3 GROUND CANDIDATES, NO PLANE FITTED!"},
+    };
+    for (const Case& c : cases) {
+        GroundPlane plane;
+        plane.normal = glm::vec3(0.0f, 1.0f, 0.0f);
+        plane.point = glm::vec3(1.0f, -1.7f, 2.0f);
+        plane.coefficients = glm::vec4(0.0f, 1.0f, 0.0f, 1.7f);
+        EXPECT_EQ(RunFit(c.positions, plane), std::string("GROUND PLANE:\n") + c.line + "\n") << c.name;
+        EXPECT_EQ(plane.normal, glm::vec3(0.0f, 1.0f, 0.0f)) << c.name;
+        EXPECT_EQ(plane.point, glm::vec3(1.0f, -1.7f, 2.0f)) << c.name;
+        EXPECT_EQ(plane.coefficients, glm::vec4(0.0f, 1.0f, 0.0f, 1.7f)) << c.name;
     }
 }
 
