@@ -114,7 +114,7 @@ void ViewerApp::Update() {
 #ifdef TESSMAR
     roadMap->Update(viewProjection);
 #else
-    roadMap->Update(viewProjection, pointCloud->Ground());
+    roadMap->Update(viewProjection, pointCloud->RoadMapGround());
 #endif
 }
 

@@ -52,6 +52,7 @@ bool LiDARPointCloud::Init(DeviceConfig lidar, std::vector<std::array<float, 9>>
 
     planeFitter = std::make_unique<PlaneFitter>();
     planeRequested = true;
+    fitWaitsForFrame = true;
     maxDistance = variant::kMaxDistance;
 
     positions.assign(static_cast<size_t>(pointCount), glm::vec3(0.0f));
@@ -113,6 +114,7 @@ void LiDARPointCloud::UploadFrame() {
 void LiDARPointCloud::Update(glm::mat4 newViewProjection) {
     viewProjection = newViewProjection;
     if (lidarMemory && lidarMemory->FlagChanged()) {
+        fitWaitsForFrame = false;
         // Stays zero when the read fails: the frame is then empty slots only.
         std::vector<float> frame(static_cast<size_t>(pointCount) * valuesPerPoint, 0.0f);
         lidarMemory->ReadBuffer(frame.data(), 0);
@@ -123,8 +125,15 @@ void LiDARPointCloud::Update(glm::mat4 newViewProjection) {
         }
         UploadFrame();
     }
-    if (planeRequested && planeFitter) {
-        RunGroundPlaneFit(*planeFitter, positions, maxDistance, groundPlane);
+    if (planeRequested && fitWaitsForFrame && !waitAnnounced) {
+        std::cout << "GROUND PLANE FIT WAITS FOR THE FIRST LIDAR FRAME..." << std::endl;
+        waitAnnounced = true;
+    }
+    if (planeRequested && planeFitter && !fitWaitsForFrame) {
+        const bool fitted = RunGroundPlaneFit(*planeFitter, positions, maxDistance, groundPlane);
+        if constexpr (variant::kPlaneReachesRoadMap) {
+            if (fitted) OfferToRoadMap(groundPlane, roadMapGround);
+        }
         planeRequested = false;
     }
 }

@@ -16,6 +16,7 @@
 #include "lidar/GroundPlane.h"
 #include "lidar/GroundPlaneFit.h"
 #include "lidar/LidarFrameFormat.h"
+#include "lidar/RoadMapGround.h"
 #include "shm/SHMManager.h"
 
 // One camera's R, t and K in the form the texture colouring uploads them:
@@ -52,7 +53,11 @@ public:
 
     // Keys 1, 2, 3 and g.
     void SetColoringMode(ColoringMode mode) { coloringMode = mode; }
-    void RequestGroundPlane() { planeRequested = true; }
+    // A request by key fits at the next update, frame or not.
+    void RequestGroundPlane() {
+        planeRequested = true;
+        fitWaitsForFrame = false;
+    }
     // Replaces camera layers 0 to 3 (as far as there are cameras and images) with
     // bitmap images: a 54-byte header, then bottom-up BGR rows padded to 4 bytes,
     // imageWidth × imageHeight pixels. Layers from 4 on are left as they are.
@@ -62,7 +67,10 @@ public:
     int32_t ImageWidth() const { return imageWidth; }
     int32_t ImageHeight() const { return imageHeight; }
     GLuint CameraTextures() const { return cameraTextures ? cameraTextures->Name() : 0; }
+    // The last fit, as the ground colouring shows it.
     const GroundPlane& Ground() const { return groundPlane; }
+    // The last fit that is plausible ground, for the road map.
+    const GroundPlane& RoadMapGround() const { return roadMapGround; }
 
     ColoringMode Coloring() const { return coloringMode; }
     bool PlaneRequested() const { return planeRequested; }
@@ -96,7 +104,12 @@ private:
     std::unique_ptr<SHMManager> lidarMemory;
     std::unique_ptr<PlaneFitter> planeFitter;
     bool planeRequested = false;
+    // The start-up request waits for the first frame: with the producer already
+    // running, the first update usually comes before it.
+    bool fitWaitsForFrame = false;
+    bool waitAnnounced = false;  // the wait is told once
     GroundPlane groundPlane;
+    GroundPlane roadMapGround;
     float maxDistance = variant::kMaxDistance;
     std::vector<ShaderProgram> programs;
     VertexArray vertexArray;

@@ -67,7 +67,8 @@ TEST(ExitPrompt, WaitsForEnterOnlyForTheTerminalsForegroundJob) {
     TestConfig config(options);
 
     TerminalProcess foreground({KORVANE_BIN, config.Path()}, TerminalProcess::Job::kForeground);
-    ASSERT_TRUE(foreground.WaitFor("GROUND PLANE:", 30)) << foreground.Output();
+    // The frame loop runs: no LiDAR frame comes, so the start-up fit says it waits for one.
+    ASSERT_TRUE(foreground.WaitFor("GROUND PLANE FIT WAITS", 30)) << foreground.Output();
     foreground.Signal(SIGTERM);
     ASSERT_TRUE(foreground.WaitFor(kPrompt, 10)) << foreground.Output();
     EXPECT_FALSE(foreground.EndsWithin(0.3)) << "the prompt waits for Enter";
@@ -77,7 +78,7 @@ TEST(ExitPrompt, WaitsForEnterOnlyForTheTerminalsForegroundJob) {
     // `korvane cfg.json &` from a shell: the prompt must not read the terminal, or the
     // job would be stopped ("Stopped (tty input)").
     TerminalProcess background({KORVANE_BIN, config.Path()}, TerminalProcess::Job::kBackground);
-    ASSERT_TRUE(background.WaitFor("GROUND PLANE:", 30)) << background.Output();
+    ASSERT_TRUE(background.WaitFor("GROUND PLANE FIT WAITS", 30)) << background.Output();
     background.Signal(SIGTERM);
     ASSERT_TRUE(background.WaitFor(kPrompt, 10)) << background.Output();
     EXPECT_EQ(background.Wait(10), 0) << background.Output();

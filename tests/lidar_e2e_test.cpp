@@ -1,6 +1,7 @@
 // The feed's synthetic street, published as LiDAR frames, drawn by the viewer in each colouring.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -10,6 +11,7 @@
 
 #include "support/Process.h"
 #include "support/Screen.h"
+#include "support/TempFile.h"
 #include "support/TestConfig.h"
 #include "support/ViewerWindow.h"
 
@@ -135,4 +137,58 @@ TEST(LidarEndToEnd, SyntheticStreetInTheThreeColourings) {
     feed.Wait(10);
     EXPECT_EQ(viewer.Err().find("Hiba"), std::string::npos) << viewer.Err();
     EXPECT_EQ(viewer.Err().find("[Linking]"), std::string::npos) << viewer.Err();
+}
+
+TEST(LidarEndToEnd, FirstFitIsOfAFrameWhenTheFeedIsAlreadyPublishing) {
+    TestConfigOptions options;
+    options.cameras = 0;
+    TestConfig config(options);
+    ChildProcess feed({FEED_BIN, config.Path(), "--lidar-scene", "--rate", "10"});
+    ASSERT_TRUE(feed.WaitFor("tick 1", 10)) << feed.Out() << feed.Err();
+    // Each start meets the flag at 0 or at 1, as the feed left it: both must fit the street.
+    for (int start = 0; start < 5; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        ChildProcess viewer({KORVANE_BIN, config.Path()});
+        viewer.CloseStdin();
+        const std::string block = NextFitBlock(viewer, 0);
+        ASSERT_EQ(block.rfind("GROUND PLANE:\n# OF INLIERS: ", 0), 0u) << viewer.Out();
+        std::smatch offset;
+        ASSERT_TRUE(std::regex_search(block, offset, std::regex("D= (\\S+)\n"))) << block;
+        EXPECT_NEAR(std::fabs(std::stof(offset[1])), 1.73f, 0.03f);
+        viewer.Signal(SIGTERM);
+        EXPECT_EQ(viewer.Wait(10), 0) << viewer.Err();
+        EXPECT_EQ(viewer.Out().find("NO POINTS TO FIT PLANE!"), std::string::npos) << viewer.Out();
+        EXPECT_EQ(viewer.Out().find("ROAD MAP KEEPS"), std::string::npos) << viewer.Out();
+    }
+    feed.Signal(SIGTERM);
+    EXPECT_EQ(feed.Wait(10), 0);
+}
+
+TEST(LidarEndToEnd, AScanWithoutFloorIsNotHandedToTheRoadMap) {
+    TestConfigOptions options;
+    options.cameras = 0;
+    TestConfig config(options);
+    // A wall 4 m ahead, all of it below the candidate height, and nothing else.
+    std::string records;
+    for (int i = -20; i <= 20; ++i) {
+        for (int k = 0; k < 20; ++k) {
+            const float record[4] = {4.0f, 0.25f * i, -3.0f + 0.1f * k, 0.4f};
+            records.append(reinterpret_cast<const char*>(record), sizeof record);
+        }
+    }
+    const TempFile wall(records, ".bin");
+    ChildProcess feed({FEED_BIN, config.Path(), "--lidar", wall.Path(), "--rate", "10"});
+    ASSERT_TRUE(feed.WaitFor("tick 1", 10)) << feed.Out() << feed.Err();
+    ChildProcess viewer({KORVANE_BIN, config.Path()});
+    viewer.CloseStdin();
+    const std::string block = NextFitBlock(viewer, 0);
+    ASSERT_FALSE(block.empty()) << viewer.Out();
+    ASSERT_TRUE(viewer.WaitFor("ROAD MAP KEEPS ITS PREVIOUS PLANE!", 10)) << viewer.Out();
+    EXPECT_NE(viewer.Out().find("\nGROUND PLANE 90 DEG FROM THE VERTICAL, ROAD MAP KEEPS ITS PREVIOUS PLANE!\n"),
+              std::string::npos)
+        << viewer.Out();
+    viewer.Signal(SIGTERM);
+    EXPECT_EQ(viewer.Wait(10), 0) << viewer.Err();
+    feed.Signal(SIGTERM);
+    EXPECT_EQ(feed.Wait(10), 0);
 }

@@ -8,12 +8,14 @@
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <limits>
 #include <map>
 #include <string>
 
 #include "lidar/LiDARPointCloud.h"
 #include "lidar/LidarFrameFormat.h"
 #include "support/GlContext.h"
+#include "support/OctomapScan.h"
 #include "support/OffscreenTarget.h"
 #include "support/ShmObjects.h"
 #include "tools/feed/ProducerGroup.h"
@@ -177,10 +179,28 @@ TEST_F(PointCloudTest, InitialisedCloudIsAllAtTheOriginAndRequestsAFit) {
     EXPECT_EQ(std::make_tuple(stride0, size0, stride1, size1), std::make_tuple(12, 3, 4, 1));
     glBindVertexArray(0);
 
-    // Before any frame the first update spends the request on an empty cloud.
+    // Before any frame the start-up request waits, and says so once.
+    EXPECT_EQ(Update(*cloud), "GROUND PLANE FIT WAITS FOR THE FIRST LIDAR FRAME...\n");
+    EXPECT_EQ(Update(*cloud), "");
+    EXPECT_TRUE(cloud->PlaneRequested());
+    // A request by key fits at once, frame or not.
+    cloud->RequestGroundPlane();
     EXPECT_EQ(Update(*cloud), "GROUND PLANE:\nNO POINTS TO FIT PLANE!\n");
     EXPECT_FALSE(cloud->PlaneRequested());
     EXPECT_EQ(Update(*cloud), "");
+}
+
+TEST_F(PointCloudTest, StartUpFitRunsOnTheFirstFrame) {
+    auto cloud = MakeCloud();
+    for (int frame = 0; frame < 3; ++frame) Update(*cloud);
+    EXPECT_TRUE(cloud->PlaneRequested());
+    Publish(GroundWithBlock());
+    const std::string printed = Update(*cloud);
+    EXPECT_EQ(printed.rfind("GROUND PLANE:\n# OF INLIERS: 1600\nNORMAL: [", 0), 0u) << printed;
+    EXPECT_FALSE(cloud->PlaneRequested());
+    EXPECT_NEAR(cloud->Ground().point.y, -1.73f, 1e-4f);
+    Publish(GroundWithBlock());
+    EXPECT_EQ(Update(*cloud), "") << "one request, one fit";
 }
 
 TEST_F(PointCloudTest, FrameTurnsIntoViewerAxes) {
@@ -286,7 +306,8 @@ TEST_F(PointCloudTest, NoBufferPairIsReportedAndLeavesEmptySlots) {
 
 TEST_F(PointCloudTest, RequestedFitRunsOnceOnTheNewFrame) {
     auto cloud = MakeCloud();
-    Update(*cloud);
+    Publish(Frame({{1, 2, 3, 0.5f}}));
+    Update(*cloud);  // the start-up fit
     Publish(GroundWithBlock());
     EXPECT_EQ(Update(*cloud), "") << "no request, no fit";
     cloud->RequestGroundPlane();
@@ -296,6 +317,110 @@ TEST_F(PointCloudTest, RequestedFitRunsOnceOnTheNewFrame) {
     EXPECT_NEAR(std::fabs(cloud->Ground().normal.y), 1.0f, 1e-6f);
     EXPECT_NEAR(cloud->Ground().point.y, -1.73f, 1e-4f);
     EXPECT_EQ(Update(*cloud), "");
+}
+
+// A scan without floor, as beside a lamp post: a wall 4 m ahead, all of it below -1 m.
+Records WallWithoutFloor() {
+    std::vector<std::array<float, 4>> points;
+    for (int i = -20; i <= 20; ++i)
+        for (int k = 0; k < 20; ++k) points.push_back({4.0f, 0.25f * i, -3.0f + 0.1f * k, 0.4f});
+    return Frame(points);
+}
+
+const std::string kKeepsPreviousPlane = " DEG FROM THE VERTICAL, ROAD MAP KEEPS ITS PREVIOUS PLANE!\n";
+
+TEST_F(PointCloudTest, AWallIsFittedButNotHandedToTheRoadMap) {
+    struct Case {
+        const char* name;
+        bool floorFirst;  // a floor fitted before the wall, or the wall first
+    };
+    for (const Case c : {Case{"after a floor", true}, Case{"as the first fit", false}}) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        auto cloud = MakeCloud();
+        GroundPlane floor;
+        if (c.floorFirst) {
+            Publish(GroundWithBlock());
+            EXPECT_EQ(Update(*cloud).find(kKeepsPreviousPlane), std::string::npos);
+            floor = cloud->RoadMapGround();
+            EXPECT_EQ(floor.normal, cloud->Ground().normal);
+            EXPECT_EQ(floor.coefficients, cloud->Ground().coefficients);
+            cloud->RequestGroundPlane();
+        }
+        Publish(WallWithoutFloor());
+        const std::string printed = Update(*cloud);
+        // The fit itself stands, for the ground colouring.
+        EXPECT_EQ(printed.rfind("GROUND PLANE:\n# OF INLIERS: 820\n", 0), 0u) << printed;
+        EXPECT_NEAR(std::fabs(cloud->Ground().normal.x), 1.0f, 1e-5f);
+        EXPECT_NEAR(cloud->Ground().point.x, 4.0f, 1e-4f);
+        // One line after the block, and the road map's plane is the one before.
+        const size_t block = printed.find("D= ");
+        ASSERT_NE(block, std::string::npos) << printed;
+        EXPECT_EQ(printed.substr(printed.find('\n', block) + 1), "GROUND PLANE 90" + kKeepsPreviousPlane);
+        EXPECT_EQ(cloud->RoadMapGround().normal, floor.normal);
+        EXPECT_EQ(cloud->RoadMapGround().point, floor.point);
+        EXPECT_EQ(cloud->RoadMapGround().coefficients, floor.coefficients);
+    }
+}
+
+TEST_F(PointCloudTest, RealFloorsAreHandedToTheRoadMap) {
+    struct Case {
+        const char* name;
+        Records frame;
+        float floorHeight;
+    };
+    const std::vector<Case> cases = {
+        {"indoor scan", OctomapScanAsFrame(kLidarPointCount), -1.73f},
+        {"synthetic street", scene::SyntheticLidarFrame(), -1.73f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        auto cloud = MakeCloud();
+        Publish(c.frame);
+        const std::string printed = Update(*cloud);
+        ASSERT_NE(printed.find("# OF INLIERS: "), std::string::npos) << printed;
+        EXPECT_EQ(printed.find(kKeepsPreviousPlane), std::string::npos) << printed;
+        EXPECT_LT(TiltFromVerticalDegrees(cloud->Ground().normal), 5.0f);
+        EXPECT_NEAR(cloud->Ground().point.y, c.floorHeight, 0.1f);
+        EXPECT_EQ(cloud->RoadMapGround().normal, cloud->Ground().normal);
+        EXPECT_EQ(cloud->RoadMapGround().coefficients, cloud->Ground().coefficients);
+    }
+}
+
+TEST(RoadMapGround, TiltFromTheVerticalEitherWay) {
+    struct Case {
+        glm::vec3 normal;
+        float degrees;
+        bool handedOn;
+    };
+    const float s30 = std::sin(30.0f * 0.017453293f), c30 = std::cos(30.0f * 0.017453293f);
+    const Case cases[] = {
+        {{0, 1, 0}, 0.0f, true},
+        {{0, -1, 0}, 0.0f, true},
+        {{s30 * 0.999f, c30, 0}, 29.96f, true},
+        {{0, -c30 * 0.999f, s30}, 30.04f, false},
+        {{0.909f, 0.040f, 0.414f}, 87.7f, false},  // a lamp post's "ground"
+        {{1, 0, 0}, 90.0f, false},
+        {{std::numeric_limits<float>::quiet_NaN(), 1, 0}, std::numeric_limits<float>::quiet_NaN(), false},
+    };
+    for (const Case& c : cases) {
+        const float tilt = TiltFromVerticalDegrees(c.normal);
+        if (std::isnan(c.degrees))
+            EXPECT_TRUE(std::isnan(tilt));
+        else
+            EXPECT_NEAR(tilt, c.degrees, 0.02f) << c.normal.x << " " << c.normal.y << " " << c.normal.z;
+        GroundPlane fitted, roadMap;
+        fitted.normal = c.normal;
+        roadMap.point = glm::vec3(1, 2, 3);
+        testing::internal::CaptureStdout();
+        OfferToRoadMap(fitted, roadMap);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(roadMap.point == glm::vec3(0.0f), c.handedOn) << c.degrees;
+        EXPECT_EQ(printed.empty(), c.handedOn) << printed;
+    }
 }
 
 TEST_F(PointCloudTest, CalibrationsInUploadForm) {

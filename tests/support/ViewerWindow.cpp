@@ -19,5 +19,6 @@ bool PressViewerKey(const std::string& key) {
 }
 
 bool WaitForFrameLoop(ChildProcess& viewer, double timeoutSeconds) {
-    return viewer.WaitFor("Running OpenGL ", timeoutSeconds) && viewer.WaitFor("GROUND PLANE:", timeoutSeconds);
+    // The first update prints the start-up fit, or that the fit waits for a frame.
+    return viewer.WaitFor("Running OpenGL ", timeoutSeconds) && viewer.WaitFor("GROUND PLANE", timeoutSeconds);
 }

@@ -16,5 +16,6 @@ inline const cv::Rect kViewerLowerHalf(100, 340, 640, 240);
 bool PressViewerKey(const std::string& key);
 
 // Waits until the viewer is in its frame loop: after the version line, the first
-// update fits the ground plane and prints "GROUND PLANE:".
+// update fits the ground plane ("GROUND PLANE:") or says that the fit waits for
+// the first LiDAR frame.
 bool WaitForFrameLoop(ChildProcess& viewer, double timeoutSeconds = 30);
