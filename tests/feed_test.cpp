@@ -302,7 +302,7 @@ TEST(FeedProgram, PublishesEveryDeviceTheViewerReads) {
 
 TEST(FeedProgram, ViewerRestartedWhileTheFeedRunsReceivesItsFramesAgain) {
     TestConfigOptions options;
-    options.mapPath = "unread.osm";  // the feed does not read the extract
+    options.mapPath = kMapNotRead;
     TestConfig config(options);
     const TempFile bin(KittiBytes(10), ".bin");
     ChildProcess feed({kFeed, config.Path(), "--lidar", bin.Path(), "--rate", "100"});
@@ -350,7 +350,9 @@ TEST(FeedProgram, CleanRemovesEveryObjectOfTheConfiguration) {
 
 // Names are bytes of the user's file: a control byte in one must not reach the terminal raw.
 TEST(FeedProgram, CleanPrintsNamesWithControlBytesEscaped) {
-    TestConfig config;
+    TestConfigOptions options;
+    options.mapPath = kMapNotRead;
+    TestConfig config(options);
     const std::string bell = UniqueName(
         "ring\x07"
         "bell\x1B[2J");

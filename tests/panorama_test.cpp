@@ -107,6 +107,7 @@ protected:
         options.cameras = cameras;
         options.width = width;
         options.height = height;
+        options.mapPath = kMapNotRead;
         config = std::make_unique<TestConfig>(options);
         panorama = std::make_unique<Panorama>(cameras, width, height);
         ASSERT_TRUE(

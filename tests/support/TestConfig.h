@@ -8,11 +8,16 @@
 
 // A viewer configuration file with unique shared-memory names for every device, written
 // to a temporary file. The file and every object it names are removed on destruction.
+// A map path for a configuration whose extract nothing reads (the feed, a single view).
+inline const std::string kMapNotRead = "map-not-read.osm";
+
 struct TestConfigOptions {
     int cameras = 2;
     int width = 64;
     int height = 48;
-    std::string mapPath{};  // empty: the West Oakland extract of the shared test data
+    // Empty: the West Oakland extract of the shared test data, which fails the test at
+    // once when the data folder is missing; kMapNotRead where nothing reads the extract.
+    std::string mapPath{};
     // R and K of camera i, row by row, where given; otherwise R = I and K with f = 100
     // and the principal point at the centre.
     std::vector<std::array<float, 9>> rotations = {};
