@@ -143,3 +143,24 @@ TEST_F(Input, QuitAndResize) {
     Press(SDLK_ESCAPE);  // ...but Escape still quits
     EXPECT_TRUE(quit);
 }
+
+TEST_F(Input, HRequestsAStitchAndTheArrowsTurnOneDegreePerPress) {
+    const Panorama& panorama = app->CameraPanorama();
+    testing::internal::CaptureStdout();
+    app->Update();  // the start-up stitch
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(panorama.EstimateRequested());
+    Press(SDLK_h);
+    EXPECT_TRUE(panorama.EstimateRequested());
+
+    const double degree = 0.017453292519943295;
+    for (int repeat = 0; repeat < 3; ++repeat) Press(SDLK_LEFT);  // a held key's auto-repeats
+    EXPECT_DOUBLE_EQ(panorama.RotationAngle(), 3 * degree);
+    EXPECT_TRUE(panorama.RotateRequested());
+    for (int repeat = 0; repeat < 3; ++repeat) Press(SDLK_RIGHT);
+    EXPECT_EQ(panorama.RotationAngle(), 0.0);
+    Press(SDLK_RIGHT);
+    EXPECT_DOUBLE_EQ(panorama.RotationAngle(), -degree);
+    Release(SDLK_RIGHT);
+    EXPECT_DOUBLE_EQ(panorama.RotationAngle(), -degree) << "a release turns nothing";
+}

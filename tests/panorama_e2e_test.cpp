@@ -13,14 +13,13 @@
 #include "support/Process.h"
 #include "support/Screen.h"
 #include "support/TestConfig.h"
+#include "support/TestData.h"
 #include "support/ViewerWindow.h"
 #include "tools/feed/CameraView.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-const std::string kPhoto = std::string(SOURCE_DIR) + "/../shared/data/images/park-4000x3000.jpg";
 
 // The demo configuration's cameras under fresh shared-memory names.
 TestConfigOptions DemoCameras() {
@@ -91,13 +90,14 @@ int BestShift(const cv::Mat& before, const cv::Mat& after, int range) {
 }  // namespace
 
 TEST(PanoramaEndToEnd, FourCameraViewsStitchIntoOnePanoramaThatTheArrowsTurn) {
+    const std::string photo = TestDataPath("images/park-4000x3000.jpg");
     const TestConfigOptions options = DemoCameras();
     ASSERT_EQ(options.cameras, 4);
     TestConfig config(options);
     // Two frames a second: a viewer slowed down by a loaded machine still sees every
     // flip of the flag (a poll that always met the same value would take nothing).
     ChildProcess feed(
-        {FEED_BIN, config.Path(), "--lidar-scene", "--camera-views", kPhoto, "--photo-hfov", "90", "--rate", "2"});
+        {FEED_BIN, config.Path(), "--lidar-scene", "--camera-views", photo, "--photo-hfov", "90", "--rate", "2"});
     ASSERT_TRUE(feed.WaitFor("tick 1", 20)) << feed.Out() << feed.Err();
     ChildProcess viewer({KORVANE_BIN, config.Path()});
     viewer.CloseStdin();
@@ -142,7 +142,7 @@ TEST(PanoramaEndToEnd, FourCameraViewsStitchIntoOnePanoramaThatTheArrowsTurn) {
     const std::array<float, 9> K = options.intrinsics[2];
     const std::array<float, 9> canvasK{K[0], 0, 2 * 1280.0f, 0, K[4], 0.7f * 960, 0, 0, 1};
     const cv::Mat expectedCanvas =
-        RenderCameraView(cv::imread(kPhoto), 90, TurnedCameraRotation(0, 10), canvasK, 4 * 1280, 1344);
+        RenderCameraView(cv::imread(photo), 90, TurnedCameraRotation(0, 10), canvasK, 4 * 1280, 1344);
     cv::Mat expected;
     cv::resize(expectedCanvas, expected, canvas.size(), 0, 0, cv::INTER_AREA);
     const cv::Mat shown = upper(canvas);

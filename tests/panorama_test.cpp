@@ -7,11 +7,13 @@
 #include <cstring>
 #include <glm/gtc/type_ptr.hpp>
 #include <opencv2/imgproc.hpp>
+#include <optional>
 
 #include "gfx/VertexArraySetup.h"
 #include "panorama/CameraImageFormat.h"
 #include "support/ForkedChild.h"
 #include "support/GlContext.h"
+#include "support/OffscreenTarget.h"
 #include "support/TestConfig.h"
 #include "tools/feed/CameraPayload.h"
 #include "tools/feed/ProducerGroup.h"
@@ -20,45 +22,27 @@ namespace {
 
 const double kDegree = 0.017453292519943295;
 
-// A colour target of its own, so that what is drawn can be read back.
-class Target {
+// An off-screen target cleared to a colour that no picture here has, so that what
+// the warp leaves transparent shows as that colour.
+class Target : public OffscreenTarget {
 public:
-    Target(int width, int height) : width(width), height(height) {
-        glGenFramebuffers(1, &framebuffer);
-        glGenRenderbuffers(1, &renderbuffer);
-        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
-        glViewport(0, 0, width, height);
+    Target(int width, int height) : OffscreenTarget(width, height) {
         glClearColor(51 / 255.0f, 102 / 255.0f, 153 / 255.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    ~Target() {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteRenderbuffers(1, &renderbuffer);
-        glDeleteFramebuffers(1, &framebuffer);
-    }
     // RGB of the pixel in column x, row y counted from the bottom.
     cv::Vec3b At(int x, int y) const {
-        uint8_t rgba[4] = {};
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-        return cv::Vec3b(rgba[0], rgba[1], rgba[2]);
+        const glm::ivec3 rgb = PixelAt(x, y);
+        return cv::Vec3b(rgb.r, rgb.g, rgb.b);
     }
     bool AllClear() const {
-        std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        const std::vector<uint8_t> rgba = ReadRgba();
         for (size_t i = 0; i < rgba.size(); i += 4) {
             if (cv::Vec3b(rgba[i], rgba[i + 1], rgba[i + 2]) != kClear) return false;
         }
         return true;
     }
     static inline const cv::Vec3b kClear{51, 102, 153};
-
-private:
-    int width, height;
-    GLuint framebuffer = 0;
-    GLuint renderbuffer = 0;
 };
 
 // A picture whose upper half is one colour and lower half another (BGR).
@@ -99,10 +83,17 @@ std::array<float, 9> Intrinsics(int width, int height) {
     return {100.0f, 0.0f, width / 2.0f, 0.0f, 100.0f, height / 2.0f, 0.0f, 0.0f, 1.0f};
 }
 
+// One context for every test here: each new context is another chance for the X server
+// of a loaded machine to refuse one.
+GlContext& SharedContext() {
+    static GlContext context;
+    return context;
+}
+
 class PanoramaOnContext : public testing::Test {
 protected:
+    void SetUp() override { ASSERT_TRUE(SharedContext().Ok()) << "no GL context (run under xvfb-run)"; }
     void Make(int cameras, int width = 64, int height = 48) {
-        ASSERT_TRUE(gl.Ok()) << "no GL context (run under xvfb-run)";
         TestConfigOptions options;
         options.cameras = cameras;
         options.width = width;
@@ -133,7 +124,6 @@ protected:
         return std::memcmp(panorama->Image(camera), payload.data(), payload.size()) == 0;
     }
 
-    GlContext gl;
     std::unique_ptr<TestConfig> config;
     std::unique_ptr<Panorama> panorama;
 };
@@ -345,13 +335,15 @@ namespace {
 class WarpProgram : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(gl.Ok()) << "no GL context (run under xvfb-run)";
+        ASSERT_TRUE(SharedContext().Ok()) << "no GL context (run under xvfb-run)";
+        objects.emplace();
+        ShaderProgram& program = objects->program;
         program = BuildProgram("shaders/warp.vert", "shaders/warp.frag", {{0, "vs_in_pos"}});
         const float quad[6][3] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {-1, 1, 0}, {1, -1, 0}, {1, 1, 0}};
-        buffer.Upload(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
-        SetupVertexArray(vertexArray, {{0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), 0, buffer}});
+        objects->buffer.Upload(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
+        SetupVertexArray(objects->vertexArray, {{0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), 0, objects->buffer}});
         const uint8_t texels[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
-        glBindTexture(GL_TEXTURE_2D, texture.Name());
+        glBindTexture(GL_TEXTURE_2D, objects->texture.Name());
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -362,24 +354,28 @@ protected:
     }
     // Draws the quad once with X given row by row (uploaded in its transposed form).
     void Draw(const glm::mat3& rowsOfX, glm::vec2 scale = glm::vec2(1.0f)) {
+        ShaderProgram& program = objects->program;
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glUseProgram(program.Name());
-        glBindVertexArray(vertexArray.Name());
+        glBindVertexArray(objects->vertexArray.Name());
         glUniform2fv(program.UniformLocation("scaleFactor"), 1, glm::value_ptr(scale));
         glUniformMatrix3fv(program.UniformLocation("homography"), 1, GL_FALSE, glm::value_ptr(rowsOfX));
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, texture.Name());
+        glBindTexture(GL_TEXTURE_2D, objects->texture.Name());
         glUniform1i(program.UniformLocation("texImage"), 0);
         glDrawArrays(GL_TRIANGLES, 0, 6);
         glDisable(GL_BLEND);
     }
 
-    GlContext gl;
-    ShaderProgram program;
-    GpuBuffer buffer;
-    VertexArray vertexArray;
-    Texture texture;
+    // Made once the context is known to be there.
+    struct Objects {
+        ShaderProgram program;
+        GpuBuffer buffer;
+        VertexArray vertexArray;
+        Texture texture;
+    };
+    std::optional<Objects> objects;
 };
 
 const cv::Vec3b kRed(255, 0, 0), kGreen(0, 255, 0), kBlue(0, 0, 255), kYellow(255, 255, 0);
