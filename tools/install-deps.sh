@@ -8,6 +8,7 @@ packages=(
   build-essential cmake pkg-config
   libsdl2-dev libglew-dev libglm-dev nlohmann-json3-dev libimgui-dev
   libopencv-dev
+  liblzf-dev
   libosmium2-dev libprotozero-dev libexpat1-dev libbz2-dev zlib1g-dev
   libgtest-dev googletest libbenchmark-dev
   xvfb xauth x11-apps xdotool imagemagick libgl1-mesa-dri

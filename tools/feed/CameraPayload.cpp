@@ -62,3 +62,13 @@ cv::Mat LoadCameraImage(const std::string& path, int width, int height) {
     cv::resize(image, resized, cv::Size(width, height), 0, 0, shrinking ? cv::INTER_AREA : cv::INTER_LINEAR);
     return resized;
 }
+
+cv::Mat DecodeCameraPayload(const uint8_t* payload, int width, int height) {
+    const size_t rowBytes = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+    cv::Mat bgr(height, width, CV_8UC3);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = payload + kCameraHeaderBytes + rowBytes * static_cast<size_t>(height - 1 - y);
+        std::memcpy(bgr.ptr(y), row, static_cast<size_t>(width) * 3);
+    }
+    return bgr;
+}

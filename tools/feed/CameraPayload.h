@@ -16,3 +16,7 @@ cv::Mat ReadImage(const std::string& path);
 // An image file read with OpenCV and resized to width x height, as 8-bit BGR.
 // Throws std::runtime_error naming the file when it cannot be read.
 cv::Mat LoadCameraImage(const std::string& path, int width, int height);
+
+// The width x height BGR image of a camera payload (the inverse of EncodeCameraPayload;
+// the header is not read). The payload must hold the padded rows of that size.
+cv::Mat DecodeCameraPayload(const uint8_t* payload, int width, int height);

@@ -29,6 +29,15 @@ bool ParseFieldOfView(const std::string& text, double& degrees) {
     return errno == 0 && end != text.c_str() && *end == '\0' && degrees > 0 && degrees < 180;
 }
 
+// A finite number in [low, high].
+bool ParseNumber(const std::string& text, double low, double high, double& number) {
+    char* end = nullptr;
+    errno = 0;
+    number = std::strtod(text.c_str(), &end);
+    return errno == 0 && end != text.c_str() && *end == '\0' && std::isfinite(number) && number >= low &&
+           number <= high;
+}
+
 bool ParseCount(const std::string& text, uint64_t& count) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
     errno = 0;
@@ -50,9 +59,11 @@ bool ParseLatLon(const std::string& text, double& latitude, double& longitude) {
 
 const std::vector<OptionRule>& Options() {
     static const std::vector<OptionRule> options = {
-        {"--lidar", "FILE.bin",
-         "a KITTI-layout LiDAR frame (float32 x, y, z, reflectance per point); repeat for\n"
-         "a sequence, published one per tick and cycled. More than 14976 points are thinned\n"
+        {"--lidar", "FILE|FOLDER",
+         "a LiDAR frame: a KITTI-layout .bin (float32 x, y, z, reflectance per point), a .pcd\n"
+         "(ascii, binary, binary_compressed) or a .ply (ascii, binary) with x, y, z and an\n"
+         "optional intensity; a folder gives all such files in name order. Repeat for a\n"
+         "sequence, published one per tick and cycled. More than 14976 points are thinned\n"
          "evenly, fewer are padded with empty slots.",
          [](FeedOptions& o, const std::string& v, std::string&) {
              o.lidarFiles.push_back(v);
@@ -129,6 +140,60 @@ const std::vector<OptionRule>& Options() {
              error = "--map-centre needs LAT,LON in degrees, got \"" + v + "\"";
              return false;
          }},
+        {"--intensity-scale", "S",
+         "multiply every LiDAR intensity by S (for example 0.00392 for scans recorded in\n"
+         "0-255, which the viewer's 0-1 colouring would show saturated).",
+         [](FeedOptions& o, const std::string& v, std::string& error) {
+             double scale;
+             if (ParseNumber(v, 1e-9, 1e9, scale)) {
+                 o.intensityScale = static_cast<float>(scale);
+                 return true;
+             }
+             error = "--intensity-scale needs a positive number, got \"" + v + "\"";
+             return false;
+         }},
+        {"--kitti", "DRIVE_DIR",
+         "replay a KITTI raw drive (velodyne_points, image_00 ... image_03, oxts, each with\n"
+         "data/ and timestamps.txt) into CONFIG's devices, every stream at its recorded\n"
+         "times. Space pauses and resumes, . steps one frame while paused.",
+         [](FeedOptions& o, const std::string& v, std::string&) {
+             o.kittiDrive = v;
+             return true;
+         }},
+        {"--loop", nullptr, "replays: start again from --start at the end.",
+         [](FeedOptions& o, const std::string&, std::string&) {
+             o.loop = true;
+             return true;
+         }},
+        {"--start", "T", "replays: begin T seconds after the recording's first frame (default 0).",
+         [](FeedOptions& o, const std::string& v, std::string& error) {
+             if (ParseNumber(v, 0, 1e9, o.startSeconds)) return true;
+             error = "--start needs a number of seconds, 0 or more, got \"" + v + "\"";
+             return false;
+         }},
+        {"--speed", "X", "replays: play at X times the recorded speed, more than 0 and at most 100 (default 1).",
+         [](FeedOptions& o, const std::string& v, std::string& error) {
+             if (ParseNumber(v, 0, 100, o.speed) && o.speed > 0) return true;
+             error = "--speed needs a factor in (0, 100], got \"" + v + "\"";
+             return false;
+         }},
+        {"--kitti-config", "DRIVE_DIR",
+         "write to standard output a viewer configuration for the drive, from its\n"
+         "calib_cam_to_cam.txt and calib_velo_to_cam.txt (in the drive folder or the one\n"
+         "above it), then exit. The one other argument is the map extract's path, not a\n"
+         "CONFIG.",
+         [](FeedOptions& o, const std::string& v, std::string&) {
+             o.kittiConfigDrive = v;
+             return true;
+         }},
+        {"--record", "DIR",
+         "record what any producer publishes in CONFIG's devices into DIR, in the KITTI raw\n"
+         "layout with timestamps, until SIGINT or SIGTERM (or --frames N of one device);\n"
+         "--kitti DIR CONFIG replays it.",
+         [](FeedOptions& o, const std::string& v, std::string&) {
+             o.recordFolder = v;
+             return true;
+         }},
         {"--clean", nullptr, "remove every shared-memory object the configuration names, then exit.",
          [](FeedOptions& o, const std::string&, std::string&) {
              o.clean = true;
@@ -179,6 +244,11 @@ bool ParseFeedOptions(int argc, const char* const argv[], FeedOptions& options, 
         if (!rule->apply(options, value, error)) return false;
     }
     if (options.help || !options.mapFile.empty()) return true;
+    if (!options.kittiConfigDrive.empty()) {
+        if (!options.configPath.empty()) return true;
+        error = "--kitti-config needs DRIVE_DIR and the map extract's path";
+        return false;
+    }
     if (options.configPath.empty()) {
         error = "no configuration file given (see --help)";
         return false;
@@ -191,6 +261,21 @@ bool ParseFeedOptions(int argc, const char* const argv[], FeedOptions& options, 
         error = "--photo-hfov describes the --camera-views photograph, which is not given";
         return false;
     }
+    const bool fileSources = !options.lidarFiles.empty() || options.lidarScene || !options.cameraImages.empty() ||
+                             !options.cameraViewsPhoto.empty() || !options.positionsFile.empty();
+    if (!options.kittiDrive.empty() && !options.recordFolder.empty()) {
+        error = "--kitti replays and --record records; choose one";
+        return false;
+    }
+    if ((!options.kittiDrive.empty() || !options.recordFolder.empty()) && fileSources) {
+        error = std::string(options.kittiDrive.empty() ? "--record" : "--kitti") +
+                " takes no --lidar, --lidar-scene, --camera, --camera-views or --positions";
+        return false;
+    }
+    if (options.kittiDrive.empty() && (options.loop || options.startSeconds != 0 || options.speed != 1)) {
+        error = "--loop, --start and --speed apply to --kitti replays";
+        return false;
+    }
     if (options.lidarScene && !options.lidarFiles.empty()) {
         error = "--lidar-scene and --lidar both give LiDAR frames; choose one";
         return false;
@@ -200,9 +285,12 @@ bool ParseFeedOptions(int argc, const char* const argv[], FeedOptions& options, 
 
 std::string FeedUsage() {
     std::string text =
-        "usage: korvane-feed CONFIG [--lidar FILE.bin... | --lidar-scene]\n"
+        "usage: korvane-feed CONFIG [--lidar FILE|FOLDER... | --lidar-scene]\n"
         "                    [--camera IMAGE... | --camera-views PHOTO [--photo-hfov DEG]]\n"
-        "                    [--positions FILE] [--rate HZ] [--frames N]\n"
+        "                    [--positions FILE] [--rate HZ] [--frames N] [--intensity-scale S]\n"
+        "       korvane-feed --kitti DRIVE_DIR CONFIG [--loop] [--start T] [--speed X] [--intensity-scale S]\n"
+        "       korvane-feed --kitti-config DRIVE_DIR MAP > CONFIG\n"
+        "       korvane-feed --record DIR CONFIG [--frames N]\n"
         "       korvane-feed --clean CONFIG\n"
         "       korvane-feed --write-map FILE [--map-centre LAT,LON]\n"
         "\n"

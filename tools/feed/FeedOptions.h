@@ -9,7 +9,7 @@ struct FeedOptions {
     std::string configPath;
     bool help = false;
     bool clean = false;
-    std::vector<std::string> lidarFiles;    // KITTI .bin frames, cycled
+    std::vector<std::string> lidarFiles;    // .bin, .pcd, .ply files and folders of them, cycled
     bool lidarScene = false;                // the built-in synthetic street instead
     std::vector<std::string> cameraImages;  // the i-th image goes to camera i
     std::string cameraViewsPhoto;           // every camera's view of this photograph instead
@@ -20,6 +20,13 @@ struct FeedOptions {
     std::string mapFile;           // write a synthetic town map there and exit
     double mapLatitude = 47.4979;  // its centre (default: central Budapest)
     double mapLongitude = 19.0402;
+    float intensityScale = 1;      // multiplies the fourth value of every LiDAR point
+    std::string kittiDrive;        // replay this KITTI raw drive folder
+    std::string kittiConfigDrive;  // write a configuration for this drive; configPath is then the map
+    std::string recordFolder;      // record the configured devices into this folder
+    bool loop = false;             // replays: start again at the end
+    double startSeconds = 0;       // replays: from this time of the recording
+    double speed = 1;              // replays: times the recorded speed
 };
 
 // Parses argv into `options`; false with `error` set on a bad command line.

@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "config/ArgsParser.h"
 #include "shm/SharedMemory.h"
+#include "tools/feed/FeedConfig.h"
 #include "tools/feed/FeedSources.h"
 
 namespace {
@@ -19,16 +19,6 @@ volatile std::sig_atomic_t stopRequested = 0;
 
 void RequestStop(int) {
     stopRequested = 1;
-}
-
-std::unique_ptr<ArgsParser> ReadConfig(const std::string& path) {
-    const char* argv[] = {"korvane-feed", path.c_str()};
-    try {
-        return std::make_unique<ArgsParser>(2, argv);
-    } catch (const ArgsParserException& e) {
-        std::cerr << "korvane-feed: configuration \"" << path << "\": " << e.Message() << std::endl;
-        return nullptr;
-    }
 }
 
 // Sleeps until `until` in short steps so that a stop request ends the wait promptly.
@@ -44,7 +34,7 @@ void SleepUntil(std::chrono::steady_clock::time_point until) {
 }  // namespace
 
 int RunFeed(const FeedOptions& options) {
-    const std::unique_ptr<ArgsParser> config = ReadConfig(options.configPath);
+    const std::unique_ptr<ArgsParser> config = ReadFeedConfig(options.configPath);
     if (!config) return 1;
     std::vector<std::unique_ptr<FeedSource>> sources;
     try {
@@ -84,7 +74,7 @@ int RunFeed(const FeedOptions& options) {
 }
 
 int CleanFeedObjects(const FeedOptions& options) {
-    const std::unique_ptr<ArgsParser> config = ReadConfig(options.configPath);
+    const std::unique_ptr<ArgsParser> config = ReadFeedConfig(options.configPath);
     if (!config) return 1;
     int removed = 0;
     auto clean = [&removed](const std::wstring& name) {

@@ -9,7 +9,9 @@
 
 std::vector<std::unique_ptr<FeedSource>> MakeFeedSources(const FeedOptions& options, const ArgsParser& config) {
     std::vector<std::unique_ptr<FeedSource>> sources;
-    if (!options.lidarFiles.empty()) sources.push_back(std::make_unique<LidarSource>(config.lidar, options.lidarFiles));
+    if (!options.lidarFiles.empty()) {
+        sources.push_back(std::make_unique<LidarSource>(config.lidar, options.lidarFiles, options.intensityScale));
+    }
     if (options.lidarScene) sources.push_back(std::make_unique<SceneLidarSource>(config.lidar));
     if (!options.cameraImages.empty()) {
         sources.push_back(

@@ -1,8 +1,11 @@
 #include "tools/feed/LidarSource.h"
 
+#include <filesystem>
+#include <iostream>
 #include <stdexcept>
 
 #include "tools/feed/LidarFrame.h"
+#include "tools/feed/PointRecords.h"
 
 namespace {
 
@@ -13,18 +16,37 @@ std::string BaseName(const std::string& path) {
 
 }  // namespace
 
-LidarSource::LidarSource(const DeviceConfig& device, const std::vector<std::string>& files)
-    : frames(LoadFrames(files)), group(RequireBufferPair(device, "LiDAR"), kLidarFrameBytes) {
+LidarSource::LidarSource(const DeviceConfig& device, const std::vector<std::string>& paths, float intensityScale)
+    : frames(LoadFrames(paths, intensityScale)), group(RequireBufferPair(device, "LiDAR"), kLidarFrameBytes) {
     if (!group.Ready()) throw std::runtime_error("cannot set up the LiDAR shared memory");
 }
 
-std::vector<LidarSource::Frame> LidarSource::LoadFrames(const std::vector<std::string>& files) {
+std::vector<LidarSource::Frame> LidarSource::LoadFrames(const std::vector<std::string>& paths, float intensityScale) {
     std::vector<Frame> frames;
-    for (const auto& file : files) {
-        const std::vector<float> records = LoadKittiPoints(file);
+    auto load = [&frames, intensityScale](const std::string& file) {
+        PointRecords records = LoadPointRecords(file);
+        if (intensityScale != 1.0f) ScaleIntensities(records, intensityScale);
         Frame frame{BaseName(file), records.size() / 4, std::vector<uint8_t>(kLidarFrameBytes)};
         FillLidarFrame(records, frame.bytes.data());
         frames.push_back(std::move(frame));
+    };
+    for (const auto& path : paths) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(path, error)) {
+            load(path);
+            continue;
+        }
+        const size_t before = frames.size();
+        for (const auto& file : ListPointCloudFiles(path)) {
+            try {
+                load(file);
+            } catch (const std::exception& e) {
+                std::cerr << "korvane-feed: skipped: " << e.what() << std::endl;
+            }
+        }
+        if (frames.size() == before) {
+            throw std::runtime_error("folder \"" + path + "\" holds no readable .bin, .pcd or .ply file");
+        }
     }
     return frames;
 }

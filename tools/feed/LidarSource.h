@@ -6,11 +6,13 @@
 #include "tools/feed/FeedSource.h"
 #include "tools/feed/ProducerGroup.h"
 
-// LiDAR frames from KITTI .bin files, one per tick, cycling through the files.
+// LiDAR frames from point-cloud files (.bin, .pcd, .ply) and folders of them, one per
+// tick, cycling through the files.
 class LidarSource : public FeedSource {
 public:
-    // Reads every file up front so that a bad one stops the feed before it publishes.
-    LidarSource(const DeviceConfig& device, const std::vector<std::string>& files);
+    // Reads every file up front so that a bad one stops the feed before it publishes;
+    // in a folder, a file that cannot be read is skipped with one line.
+    LidarSource(const DeviceConfig& device, const std::vector<std::string>& paths, float intensityScale = 1.0f);
     bool Publish(uint64_t tick, std::string& note) override;
 
 private:
@@ -19,7 +21,7 @@ private:
         size_t points;
         std::vector<uint8_t> bytes;
     };
-    static std::vector<Frame> LoadFrames(const std::vector<std::string>& files);
+    static std::vector<Frame> LoadFrames(const std::vector<std::string>& paths, float intensityScale);
 
     std::vector<Frame> frames;
     ProducerGroup group;

@@ -4,6 +4,9 @@
 
 #include "tools/feed/FeedOptions.h"
 #include "tools/feed/FeedRunner.h"
+#include "tools/feed/KittiConfig.h"
+#include "tools/feed/KittiRecorder.h"
+#include "tools/feed/KittiReplay.h"
 #include "tools/feed/SyntheticMap.h"
 
 int main(int argc, char** argv) {
@@ -29,5 +32,20 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    return options.clean ? CleanFeedObjects(options) : RunFeed(options);
+    if (!options.kittiConfigDrive.empty()) {
+        try {
+            std::vector<std::string> notes;
+            const std::string json = KittiConfigJson(options.kittiConfigDrive, options.configPath, notes);
+            for (const auto& note : notes) std::cerr << "korvane-feed: " << note << std::endl;
+            std::cout << json;
+            return 0;
+        } catch (const std::exception& error) {
+            std::cerr << "korvane-feed: " << error.what() << std::endl;
+            return 1;
+        }
+    }
+    if (options.clean) return CleanFeedObjects(options);
+    if (!options.recordFolder.empty()) return RunRecording(options);
+    if (!options.kittiDrive.empty()) return RunKittiReplay(options);
+    return RunFeed(options);
 }

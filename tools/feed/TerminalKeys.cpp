@@ -1,0 +1,23 @@
+#include "tools/feed/TerminalKeys.h"
+
+#include <unistd.h>
+
+TerminalKeys::TerminalKeys() {
+    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) return;
+    termios raw = saved;
+    // Signals stay on, so that Ctrl-C still stops the replay.
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    active = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+}
+
+TerminalKeys::~TerminalKeys() {
+    if (active) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+int TerminalKeys::Next() {
+    if (!active) return -1;
+    unsigned char key;
+    return read(STDIN_FILENO, &key, 1) == 1 ? key : -1;
+}
