@@ -10,7 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "shm/PayloadSizes.h"
+#include "panorama/CameraImageFormat.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ std::array<double, 3> Solve(const std::array<double, 9>& m, const std::array<dou
 void FitCameraBuffer(int& width, int& height) {
     auto fits = [](int w, int h) {
         return w > 0 && h > 0 &&
-               kCameraHeaderBytes + (static_cast<uint64_t>(w) * 3 + 3) / 4 * 4 * static_cast<uint64_t>(h) <=
+               kCameraHeaderBytes + static_cast<uint64_t>(CameraRowBytes(w)) * static_cast<uint64_t>(h) <=
                    kCameraBufferBytes;
     };
     if (fits(width, height)) return;

@@ -88,13 +88,13 @@ bool KittiPublisher::Prepare(const ReplayEvent& event, std::string& why) {
                 std::ifstream file(path);
                 std::string line;
                 if (!file || !std::getline(file, line)) throw std::runtime_error("cannot read \"" + path + "\"");
-                MetadataRecord record;
+                VehicleMetadata record;
                 try {
                     record = MetadataFromOxts(line);
                 } catch (const std::exception& e) {
                     throw std::runtime_error("\"" + path + "\": " + e.what());
                 }
-                std::memcpy(position->IdleBuffer(0), record.data(), record.size());
+                std::memcpy(position->IdleBuffer(0), &record, sizeof record);
                 return true;
             }
         }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "lidar/LidarFrameFormat.h"
 #include "shm/SHMManager.h"
 #include "tools/feed/CameraPayload.h"
 #include "tools/feed/FeedConfig.h"
@@ -138,8 +140,8 @@ private:
                 break;
             case Device::Map: {
                 const std::string path = mapStream->NextPath();
-                MetadataRecord record;
-                std::copy(frame.buffers[0].begin(), frame.buffers[0].begin() + record.size(), record.begin());
+                VehicleMetadata record;
+                std::memcpy(&record, frame.buffers[0].data(), sizeof record);
                 std::ofstream file(path);
                 file << OxtsFromMetadata(record) << "\n";
                 if (!file.flush()) throw std::runtime_error("cannot write \"" + path + "\"");

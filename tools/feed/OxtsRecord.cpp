@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -10,12 +9,12 @@
 namespace {
 
 constexpr size_t kOxtsFields = 30;
-// Which OXTS field each of the five floats carries, in record order.
-constexpr size_t kFieldOfFloat[5] = {2, 0, 1, 5, 8};  // alt, lat, lon, yaw, vf
+// Which OXTS field each float of the record carries.
+constexpr size_t kAltitude = 2, kLatitude = 0, kLongitude = 1, kYaw = 5, kForwardVelocity = 8;
 
 }  // namespace
 
-MetadataRecord MetadataFromOxts(const std::string& line) {
+VehicleMetadata MetadataFromOxts(const std::string& line) {
     std::istringstream words(line);
     std::vector<double> values;
     std::string word;
@@ -28,24 +27,29 @@ MetadataRecord MetadataFromOxts(const std::string& line) {
     if (values.size() != kOxtsFields) {
         throw std::runtime_error(std::to_string(values.size()) + " numbers, an OXTS record has 30");
     }
-    float fields[5];
-    for (size_t i = 0; i < 5; ++i) fields[i] = static_cast<float>(values[kFieldOfFloat[i]]);
-    MetadataRecord record{};
-    std::memcpy(record.data(), fields, sizeof fields);
+    VehicleMetadata record;
+    record.unused0 = static_cast<float>(values[kAltitude]);
+    record.latitude = static_cast<float>(values[kLatitude]);
+    record.longitude = static_cast<float>(values[kLongitude]);
+    record.unused1 = static_cast<float>(values[kYaw]);
+    record.unused2 = static_cast<float>(values[kForwardVelocity]);
     return record;
 }
 
-std::string OxtsFromMetadata(const MetadataRecord& record) {
-    float fields[5];
-    std::memcpy(fields, record.data(), sizeof fields);
+std::string OxtsFromMetadata(const VehicleMetadata& record) {
     std::string values[kOxtsFields];
     for (auto& value : values) value = "0";
-    for (size_t i = 0; i < 5; ++i) {
+    auto put = [&values](size_t field, float value) {
         // Nine significant digits bring every float back unchanged.
         char text[32];
-        std::snprintf(text, sizeof text, "%.9g", static_cast<double>(fields[i]));
-        values[kFieldOfFloat[i]] = text;
-    }
+        std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+        values[field] = text;
+    };
+    put(kAltitude, record.unused0);
+    put(kLatitude, record.latitude);
+    put(kLongitude, record.longitude);
+    put(kYaw, record.unused1);
+    put(kForwardVelocity, record.unused2);
     std::string line;
     for (const auto& value : values) line += (line.empty() ? "" : " ") + value;
     return line;
