@@ -420,9 +420,12 @@ TEST(KittiReplay, SpacePausesAndResumesAndDotStepsOneFrame) {
     feed.Type(".");
     watch.Watch([&] { return watch.Count('L') >= 2; }, 5);
     watch.Watch([] { return false; }, 1.0);
+    // (Published microseconds apart, the two may meet in one poll of the watch, in either order.)
     ASSERT_EQ(watch.Count('L'), 2u) << feed.Output();
-    EXPECT_TRUE(watch.seen.back().bytes == LidarPayload(frames[1]));
-    EXPECT_EQ(watch.seen[watch.seen.size() - 2].device, 'P');
+    EXPECT_EQ(watch.Count('P'), 1u) << feed.Output();
+    for (const Seen& s : watch.seen) {
+        if (&s != &watch.seen.front() && s.device == 'L') EXPECT_TRUE(s.bytes == LidarPayload(frames[1]));
+    }
     EXPECT_TRUE(feed.WaitFor("frame 2 of 6, 0.800 s of 4.000 s")) << feed.Output();
 
     // Resumed: the rest at its pace, to the end.
