@@ -423,8 +423,10 @@ TEST(KittiReplay, SpacePausesAndResumesAndDotStepsOneFrame) {
     // (Published microseconds apart, the two may meet in one poll of the watch, in either order.)
     ASSERT_EQ(watch.Count('L'), 2u) << feed.Output();
     EXPECT_EQ(watch.Count('P'), 1u) << feed.Output();
-    for (const Seen& s : watch.seen) {
-        if (&s != &watch.seen.front() && s.device == 'L') EXPECT_TRUE(s.bytes == LidarPayload(frames[1]));
+    for (size_t i = 1; i < watch.seen.size(); ++i) {
+        if (watch.seen[i].device == 'L') {
+            EXPECT_TRUE(watch.seen[i].bytes == LidarPayload(frames[1]));
+        }
     }
     EXPECT_TRUE(feed.WaitFor("frame 2 of 6, 0.800 s of 4.000 s")) << feed.Output();
 
