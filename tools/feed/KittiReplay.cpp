@@ -96,9 +96,9 @@ private:
     KittiTime Position() const {
         if (paused) return playhead;
         const double elapsed = std::chrono::duration<double>(Clock::now() - wallBase).count();
-        KittiTime at = playhead + static_cast<KittiTime>(elapsed * speed * kNanos);
-        if (next < timeline.events.size()) at = std::min(at, timeline.events[next].time);
-        return at;
+        const KittiTime at = playhead + static_cast<KittiTime>(elapsed * speed * kNanos);
+        // Never past the frame still to come, nor past the last one once all are out.
+        return std::min(at, next < timeline.events.size() ? timeline.events[next].time : playhead);
     }
 
     // Everything up to and including the next frame of the main stream.
