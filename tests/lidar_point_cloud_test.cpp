@@ -390,6 +390,28 @@ TEST_F(PointCloudTest, RealFloorsAreHandedToTheRoadMap) {
     }
 }
 
+TEST_F(PointCloudTest, HostileRecordsLeaveTheFloorToTheFit) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float huge = std::numeric_limits<float>::max();
+    // The floor and block, then records a broken or hostile producer might write.
+    Records frame = GroundWithBlock();
+    const std::array<float, 4> hostile[] = {{inf, 0, -2, 1},   {0, -inf, -2, 1},      {0, 0, -inf, 1},
+                                            {nan, 0, -2, 1},   {0, 0, nan, 1},        {huge, huge, -huge, 1},
+                                            {1e30f, 0, -2, 1}, {-1e20f, 1e20f, -2, 1}};
+    size_t slot = 1700;
+    for (int copy = 0; copy < 200; ++copy)
+        for (const auto& record : hostile) std::memcpy(&frame[4 * slot++], record.data(), 16);
+    auto cloud = MakeCloud();
+    Publish(frame);
+    const std::string printed = Update(*cloud);
+    EXPECT_EQ(printed.rfind("GROUND PLANE:\n# OF INLIERS: 1600\n", 0), 0u) << printed;
+    EXPECT_NEAR(std::fabs(cloud->Ground().normal.y), 1.0f, 1e-6f);
+    EXPECT_NEAR(cloud->Ground().point.y, -1.73f, 1e-4f);
+    EXPECT_NEAR(std::fabs(cloud->Ground().coefficients.w), 1.73f, 1e-4f);
+    EXPECT_EQ(cloud->RoadMapGround().coefficients, cloud->Ground().coefficients);
+}
+
 TEST(RoadMapGround, TiltFromTheVerticalEitherWay) {
     struct Case {
         glm::vec3 normal;
