@@ -614,3 +614,45 @@ TEST(SHMManagerHostile, ObjectOfAnotherUserIsRefused) {
     EXPECT_EQ(err.rfind(refused, 0), 0u) << err;
     EXPECT_NE(err.find(refused, refused.size()), std::string::npos) << "the producer says it as well\n" << err;
 }
+
+// A refused device is looked at again once a second: when the untrusted object makes way
+// for a trusted one, the frames come through.
+TEST(SHMManagerHostile, RefusedDeviceRecoversWhenATrustedObjectTakesTheName) {
+    Group group;
+    const std::string path = ObjectPath(group.device.flagName);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 4), 0);
+    ASSERT_EQ(fchmod(fd, 0666), 0);
+    close(fd);
+    testing::internal::CaptureStderr();
+    bool delivered = false;
+    {
+        SHMManager manager(group.device.flagName, group.device.bufferPairs, kBufferSize);
+        EXPECT_TRUE(manager.FlagChanged());
+        ASSERT_EQ(unlink(path.c_str()), 0);
+        ProducerGroup producer(group.device, kBufferSize);
+        ASSERT_TRUE(producer.Ready());
+        std::memset(producer.IdleBuffer(0), 0x33, kBufferSize);
+        producer.Flip();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!delivered && std::chrono::steady_clock::now() < end) {
+            if (manager.FlagChanged()) {
+                std::vector<uint8_t> destination = Filled(7);
+                manager.ReadBuffer(destination.data(), 0);
+                delivered = AllEqual(destination, 0x33);
+            }
+            usleep(1000);
+        }
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(delivered) << err;
+    const std::string object = shm::ObjectName(group.device.flagName).value();
+    EXPECT_EQ(err.rfind("SHMManager: shared-memory object \"" + object + "\" refused: group or others may write it", 0),
+              0u)
+        << err;
+    EXPECT_NE(err.find("SHMManager: the shared-memory objects of the group of \"" + object +
+                       "\" were replaced; reading the new ones\n"),
+              std::string::npos)
+        << err;
+}
