@@ -86,11 +86,12 @@ void SHMManager::ReopenReplaced() {
     }
 }
 
-// True when the handle now refers to another object than before.
+// True when the handle now holds a new object. An object that went and was followed by
+// one that is refused leaves the handle null: the old one would only show its last frame.
 bool SHMManager::Reopen(const std::wstring& name, uint64_t size, shm::Handle& handle) {
     if (handle && !shm::Replaced(handle, name)) return false;
     shm::Handle fresh = shm::OpenOrCreate(name, size, report);
-    if (!handle && !fresh) return false;
-    handle = std::move(fresh);
-    return true;
+    const bool reopened = static_cast<bool>(fresh);
+    if (handle || fresh) handle = std::move(fresh);
+    return reopened;
 }

@@ -656,3 +656,36 @@ TEST(SHMManagerHostile, RefusedDeviceRecoversWhenATrustedObjectTakesTheName) {
               std::string::npos)
         << err;
 }
+
+// A FIFO put in place of the flag while the viewer runs: looking at the name must not wait
+// for a writer, and the FIFO is refused instead of read.
+TEST(SHMManagerHostile, FifoPlantedAtTheFlagWhileRunningNeitherBlocksNorIsRead) {
+    Group group;
+    const std::string path = ObjectPath(group.device.flagName);
+    testing::internal::CaptureStderr();
+    ForkedChild viewer([&](Channel& link) {
+        SHMManager manager(group.device.flagName, group.device.bufferPairs, kBufferSize);
+        if (manager.FlagChanged()) return 1;
+        if (!link.Send('s') || !link.Expect('p')) return 2;
+        int changes = 0;
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+             std::chrono::steady_clock::now() < end; usleep(1000)) {
+            changes += manager.FlagChanged();
+        }
+        return changes == 1 ? 0 : 3;  // from 0 to unreadable, once
+    });
+    ASSERT_TRUE(viewer.Link().Expect('s'));
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    viewer.Link().Send('p');
+    EXPECT_EQ(viewer.Wait(10), 0) << "the viewer hung or did not lose the flag";
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string object = shm::ObjectName(group.device.flagName).value();
+    EXPECT_NE(err.find("SHMManager: shared-memory object \"" + object +
+                       "\" refused: it is a FIFO, not a shared-memory object (owner uid " + std::to_string(geteuid()) +
+                       ", mode 0600;"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find(kFlagNull), std::string::npos) << err;
+    EXPECT_EQ(err.find("were replaced"), std::string::npos) << err;
+}
