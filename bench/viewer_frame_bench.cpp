@@ -21,12 +21,14 @@
 #include <nlohmann/json.hpp>
 #include <numeric>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/ViewerApp.h"
 #include "panorama/CameraImageFormat.h"
+#include "support/TestData.h"
 #include "tools/feed/CameraView.h"
 
 extern char** environ;
@@ -37,7 +39,7 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1200;
 constexpr int kFrames = 300;
 
-std::string WriteConfig(const std::string& stem) {
+std::string WriteConfig(const std::string& stem, const std::string& mapPath) {
     const float f = static_cast<float>((kWidth / 2.0) / std::tan(15.0 * M_PI / 180.0));
     nlohmann::json devices = nlohmann::json::array();
     const double yaws[4] = {27, 9, -9, -27};
@@ -49,9 +51,8 @@ std::string WriteConfig(const std::string& stem) {
                            {"K", {f, 0, kWidth / 2.0, 0, f, kHeight / 2.0, 0, 0, 1}}});
     }
     nlohmann::json document;
-    document["map"] = {{"path", std::string(SOURCE_DIR) + "/../shared/data/osm/West-Oakland.osm.bz2"},
-                       {"flag_name", stem + "-meta-flag"},
-                       {"buffer_names", {stem + "-meta-a", stem + "-meta-b"}}};
+    document["map"] = {
+        {"path", mapPath}, {"flag_name", stem + "-meta-flag"}, {"buffer_names", {stem + "-meta-a", stem + "-meta-b"}}};
     document["lidar"] = {{"flag_name", stem + "-lidar-flag"}, {"buffer_names", {stem + "-lidar-a", stem + "-lidar-b"}}};
     document["camera"] = {
         {"width", kWidth}, {"height", kHeight}, {"flag_name", stem + "-cam-flag"}, {"devices", devices}};
@@ -136,8 +137,15 @@ int main() {
     }
 
     const std::string stem = "korvane-frame-bench-" + std::to_string(getpid());
-    const std::string config = WriteConfig(stem);
-    const std::string photo = std::string(SOURCE_DIR) + "/../shared/data/images/park-4000x3000.jpg";
+    std::string mapPath, photo;
+    try {
+        mapPath = TestDataPath("osm/West-Oakland.osm.bz2");
+        photo = TestDataPath("images/park-4000x3000.jpg");
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    const std::string config = WriteConfig(stem, mapPath);
     const pid_t feed = Spawn({FEED_BIN, config, "--lidar-scene", "--camera-views", photo, "--rate", "10"});
     if (feed < 0) {
         std::fprintf(stderr, "cannot start %s\n", FEED_BIN);
