@@ -181,12 +181,19 @@ void ExpectSameMatrices(const std::vector<glm::mat3>& a, const std::vector<glm::
 class FourCameras : public testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // A failure here would only skip the tests: each of them fails with it instead.
         rig = new Rig(MakeRig(4, 1920, 1200));
         estimator = new HomographyEstimator(rig->Intrinsics(), rig->width, rig->height);
-        FillGrayImages(*estimator, *rig);
+        try {
+            FillGrayImages(*estimator, *rig);
+        } catch (const std::exception& error) {
+            setUpError = error.what();
+            return;
+        }
         estimated = new std::vector<glm::mat3>(4);
         outcome = new Outcome(Estimate(*estimator, *estimated));
     }
+    void SetUp() override { ASSERT_TRUE(setUpError.empty()) << setUpError; }
     static void TearDownTestSuite() {
         delete outcome;
         delete estimated;
@@ -198,6 +205,7 @@ protected:
     static HomographyEstimator* estimator;
     static std::vector<glm::mat3>* estimated;
     static Outcome* outcome;
+    static inline std::string setUpError;
 };
 
 Rig* FourCameras::rig = nullptr;
