@@ -3,84 +3,38 @@
 // real extract and on a generated city of 200 000 ways; and the time of one
 // RoadMap::Render of that city on the current GL driver (Mesa under Xvfb here).
 #include <GL/glew.h>
-#include <SDL2/SDL.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <glm/gtc/matrix_transform.hpp>
-#include <osmium/builder/attr.hpp>
 #include <osmium/handler/node_locations_for_ways.hpp>
-#include <osmium/index/map/dummy.hpp>
 #include <osmium/index/map/flex_mem.hpp>
 #include <osmium/io/any_input.hpp>
-#include <osmium/io/any_output.hpp>
-#include <osmium/memory/buffer.hpp>
 #include <osmium/visitor.hpp>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/GeneratedCity.h"
 #include "bench/MedianTime.h"
 #include "roadmap/RoadExtract.h"
 #include "roadmap/RoadMap.h"
+#include "support/GlContext.h"
 #include "support/TestData.h"
 
 namespace {
 
 size_t PlainLocationRead(const std::string& path) {
     using Index = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
-    using Negative = osmium::index::map::Dummy<osmium::unsigned_object_id_type, osmium::Location>;
     osmium::io::Reader reader{path, osmium::osm_entity_bits::node | osmium::osm_entity_bits::way};
     Index index;
-    osmium::handler::NodeLocationsForWays<Index, Negative> locations{index};
+    Index negativeIdIndex;
+    osmium::handler::NodeLocationsForWays<Index, Index> locations{index, negativeIdIndex};
     osmium::apply(reader, locations);
     return index.size();
-}
-
-// A street grid around Budapest: rows of nodes 10 m apart, each way five nodes
-// along a row, road classes in turn, written sorted (nodes, then ways) as PBF.
-std::string WriteCity(size_t ways) {
-    const std::string path = "/tmp/korvane-bench-city-" + std::to_string(getpid()) + ".osm.pbf";
-    const size_t waysPerRow = 250;
-    const size_t nodesPerRow = waysPerRow * 4 + 1;
-    const size_t rows = (ways + waysPerRow - 1) / waysPerRow;
-    const char* const classes[] = {"primary", "residential", "footway", "service", "tertiary", "motorway"};
-    osmium::io::Header header;
-    header.set("generator", "korvane roadmap_bench");
-    osmium::io::Writer writer{path, header, osmium::io::overwrite::allow};
-    using namespace osmium::builder::attr;
-    osmium::memory::Buffer buffer{1 << 20, osmium::memory::Buffer::auto_grow::yes};
-    const auto flush = [&] {
-        if (buffer.committed() > (1 << 19)) {
-            writer(std::move(buffer));
-            buffer = osmium::memory::Buffer{1 << 20, osmium::memory::Buffer::auto_grow::yes};
-        }
-    };
-    for (size_t r = 0; r < rows; ++r) {
-        for (size_t c = 0; c < nodesPerRow; ++c) {
-            const double lat = 47.45 + r * 0.00009;
-            const double lon = 19.0 + c * 0.000133;
-            osmium::builder::add_node(buffer, _id(static_cast<osmium::object_id_type>(r * nodesPerRow + c + 1)),
-                                      _version(1), _location(lon, lat));
-            flush();
-        }
-    }
-    for (size_t w = 0; w < ways; ++w) {
-        const size_t r = w / waysPerRow;
-        const size_t first = r * nodesPerRow + (w % waysPerRow) * 4 + 1;
-        std::vector<osmium::object_id_type> refs;
-        for (size_t k = 0; k < 5; ++k) refs.push_back(static_cast<osmium::object_id_type>(first + k));
-        osmium::builder::add_way(buffer, _id(static_cast<osmium::object_id_type>(w + 1)), _version(1), _nodes(refs),
-                                 _tag("highway", classes[w % 6]));
-        flush();
-    }
-    writer(std::move(buffer));
-    writer.close();
-    return path;
 }
 
 void CompareExtraction(const char* label, const std::string& path, int repeats) {
@@ -91,33 +45,10 @@ void CompareExtraction(const char* label, const std::string& path, int repeats) 
                 extract * 1e3, extract / plain);
 }
 
-// Hidden window with a 3.3 core context, as the viewer asks for.
-struct Context {
-    Context() {
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        window = SDL_CreateWindow("bench", 0, 0, 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (window != nullptr) context = SDL_GL_CreateContext(window);
-        glewExperimental = GL_TRUE;
-        if (context != nullptr && glewInit() != GLEW_OK) context = nullptr;
-        while (glGetError() != GL_NO_ERROR) {
-        }
-    }
-    ~Context() {
-        if (context != nullptr) SDL_GL_DeleteContext(context);
-        if (window != nullptr) SDL_DestroyWindow(window);
-        SDL_Quit();
-    }
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
-};
-
 void RenderFrameTime(const std::string& path) {
     // A context of its own per extract, as the viewer has one.
-    Context gl;
-    if (gl.context == nullptr) {
+    GlContext gl(640, 480);
+    if (!gl.Ok()) {
         std::printf("RoadMap::Render: no GL context (run under xvfb-run)\n");
         return;
     }
@@ -162,7 +93,7 @@ int main() {
         return 1;
     }
     CompareExtraction("liechtenstein-2013-08-03.osm.pbf", liechtenstein, 9);
-    const std::string city = WriteCity(200000);
+    const std::string city = WriteGeneratedCity(200000);
     CompareExtraction("generated city (.osm.pbf)", city, 5);
     RenderFrameTime(liechtenstein);
     RenderFrameTime(city);

@@ -1,0 +1,272 @@
+// The viewer's frame, part by part, offscreen on the current GL driver (Mesa's
+// software renderer under Xvfb here): a full LiDAR frame and a new position
+// published every frame, the position moving along a road, for three maps (the
+// demo town, the Liechtenstein extract, a generated 200 000-way city) and two
+// views (the start view and street level). Prints the median and the 95th
+// percentile of each part's time. Renders end with glFinish so that the
+// driver's work counts where it was asked for.
+//
+//     frame_bench [FRAMES]     (default 300 frames per map and view)
+#include <GL/glew.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <osmium/handler/node_locations_for_ways.hpp>
+#include <osmium/index/map/dummy.hpp>
+#include <osmium/index/map/flex_mem.hpp>
+#include <osmium/io/any_input.hpp>
+#include <osmium/visitor.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/FlyCamera.h"
+#include "app/ViewerApp.h"
+#include "bench/GeneratedCity.h"
+#include "lidar/LiDARPointCloud.h"
+#include "roadmap/RoadMap.h"
+#include "roadmap/VehicleMetadata.h"
+#include "support/GlContext.h"
+#include "support/OffscreenTarget.h"
+#include "support/TestData.h"
+#include "tools/feed/ProducerGroup.h"
+#include "tools/feed/SyntheticMap.h"
+#include "tools/feed/SyntheticScene.h"
+
+namespace {
+
+// The window the viewer opens with; the 3D view is its lower half.
+constexpr int kWindowWidth = 640;
+constexpr int kWindowHeight = 480;
+constexpr double kMetresPerDegreeLatitude = 111226.3;
+constexpr double kTownLatitude = 47.4979;
+constexpr double kTownLongitude = 19.0402;
+
+struct LatLon {
+    double latitude;
+    double longitude;
+};
+
+// Positions one metre apart along the vertices, there and back as often as needed.
+std::vector<LatLon> Drive(const std::vector<LatLon>& vertices, size_t count) {
+    std::vector<LatLon> along;
+    for (size_t i = 0; i + 1 < vertices.size(); ++i) {
+        const LatLon& a = vertices[i];
+        const LatLon& b = vertices[i + 1];
+        const double east =
+            (b.longitude - a.longitude) * kMetresPerDegreeLatitude * std::cos(a.latitude * 0.017453292519943295);
+        const double north = (b.latitude - a.latitude) * kMetresPerDegreeLatitude;
+        const int steps = std::max(1, static_cast<int>(std::hypot(east, north)));
+        for (int s = 0; s < steps; ++s) {
+            const double f = static_cast<double>(s) / steps;
+            along.push_back(
+                {a.latitude + f * (b.latitude - a.latitude), a.longitude + f * (b.longitude - a.longitude)});
+        }
+    }
+    along.push_back(vertices.back());
+    std::vector<LatLon> drive;
+    for (size_t i = 0; drive.size() < count; ++i) {
+        const size_t lap = i / along.size();
+        const size_t k = i % along.size();
+        drive.push_back(along[lap % 2 == 0 ? k : along.size() - 1 - k]);
+    }
+    return drive;
+}
+
+// The node locations of the primary road with the most nodes.
+class LongestPrimary : public osmium::handler::Handler {
+public:
+    void way(const osmium::Way& way) {
+        const char* highway = way.tags()["highway"];
+        if (highway == nullptr || std::strcmp(highway, "primary") != 0 || way.nodes().size() <= vertices.size()) return;
+        vertices.clear();
+        for (const osmium::NodeRef& node : way.nodes())
+            vertices.push_back({node.location().lat(), node.location().lon()});
+    }
+    std::vector<LatLon> vertices;
+};
+
+std::vector<LatLon> LongestPrimaryRoad(const std::string& path) {
+    using Index = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
+    using Negative = osmium::index::map::Dummy<osmium::unsigned_object_id_type, osmium::Location>;
+    osmium::io::Reader reader{path, osmium::osm_entity_bits::node | osmium::osm_entity_bits::way};
+    Index index;
+    osmium::handler::NodeLocationsForWays<Index, Negative> locations{index};
+    LongestPrimary road;
+    osmium::apply(reader, locations, road);
+    return road.vertices;
+}
+
+struct View {
+    const char* name;
+    glm::vec3 eye;
+    glm::vec3 target;
+};
+
+const View kViews[] = {
+    {"start view", {0.0f, 15.0f, 50.0f}, {0.0f, 0.0f, 0.0f}},
+    {"street level", {-6.0f, 1.8f, 0.0f}, {30.0f, 0.0f, 0.0f}},
+};
+
+const char* const kParts[] = {"point cloud update", "road map update", "road map render", "point cloud render",
+                              "whole frame"};
+constexpr size_t kPartCount = sizeof(kParts) / sizeof(kParts[0]);
+
+struct Percentiles {
+    double median;
+    double p95;
+};
+
+Percentiles Summarise(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    const size_t p95 = static_cast<size_t>(std::ceil(0.95 * static_cast<double>(samples.size()))) - 1;
+    return {samples[samples.size() / 2], samples[std::min(p95, samples.size() - 1)]};
+}
+
+std::wstring Wide(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
+
+DeviceConfig BenchDevice(const std::string& stem) {
+    const std::string prefix = "korvane-frame-bench-" + std::to_string(getpid()) + "-" + stem;
+    return DeviceConfig{Wide(prefix + "-flag"), {{Wide(prefix + "-0"), Wide(prefix + "-1")}}};
+}
+
+void Unlink(const DeviceConfig& device) {
+    shm_unlink(("/" + std::string(device.flagName.begin(), device.flagName.end())).c_str());
+    for (const auto& pair : device.bufferPairs) {
+        shm_unlink(("/" + std::string(pair.first.begin(), pair.first.end())).c_str());
+        shm_unlink(("/" + std::string(pair.second.begin(), pair.second.end())).c_str());
+    }
+}
+
+double Since(std::chrono::steady_clock::time_point& mark) {
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(now - mark).count();
+    mark = now;
+    return seconds;
+}
+
+void MeasureMap(const char* label, const std::string& path, const std::vector<LatLon>& road, size_t frames) {
+    const DeviceConfig lidarDevice = BenchDevice("lidar");
+    const DeviceConfig mapDevice = BenchDevice("map");
+    {
+        ProducerGroup lidarProducer(lidarDevice, kLidarFrameBytes);
+        ProducerGroup mapProducer(mapDevice, sizeof(VehicleMetadata));
+        if (!lidarProducer.Ready() || !mapProducer.Ready()) {
+            std::printf("%s: shared memory unavailable\n", label);
+            return;
+        }
+        std::vector<std::vector<float>> lidarFrames;
+        for (int i = 0; i < 8; ++i) lidarFrames.push_back(scene::SyntheticLidarFrame(i));
+
+        LiDARPointCloud cloud(0, 1920, 1200);
+        cloud.Init(lidarDevice, {}, {}, {});
+        auto mark = std::chrono::steady_clock::now();
+        RoadMap map(mapDevice, path);
+        const double construction = Since(mark);
+        std::printf("%s: %d ways, RoadMap construction %.1f ms\n", label, map.layers[0]->polylineCount,
+                    construction * 1e3);
+
+        const std::vector<LatLon> drive = Drive(road, frames);
+        for (const View& view : kViews) {
+            FlyCamera camera;
+            SetWindowProjection(camera, kWindowWidth, kWindowHeight);
+            camera.SetView(view.eye, view.target, glm::vec3(0.0f, 1.0f, 0.0f));
+            std::array<std::vector<double>, kPartCount> samples;
+            for (size_t f = 0; f < frames; ++f) {
+                const std::vector<float>& lidar = lidarFrames[f % lidarFrames.size()];
+                std::memcpy(lidarProducer.IdleBuffer(0), lidar.data(), kLidarFrameBytes);
+                lidarProducer.Flip();
+                VehicleMetadata record;
+                record.unused0 = static_cast<float>(f + 1);
+                record.latitude = static_cast<float>(drive[f].latitude);
+                record.longitude = static_cast<float>(drive[f].longitude);
+                std::memcpy(mapProducer.IdleBuffer(0), &record, sizeof record);
+                mapProducer.Flip();
+
+                const glm::mat4 viewProjection = camera.ViewProjection();
+                auto start = std::chrono::steady_clock::now();
+                mark = start;
+                cloud.Update(viewProjection);
+                samples[0].push_back(Since(mark));
+                map.Update(viewProjection, cloud.Ground());
+                samples[1].push_back(Since(mark));
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                glViewport(0, 0, kWindowWidth, kWindowHeight / 2);
+                map.Render();
+                glFinish();
+                samples[2].push_back(Since(mark));
+                cloud.Render();
+                glFinish();
+                samples[3].push_back(Since(mark));
+                samples[4].push_back(Since(start));
+            }
+            std::printf("  %-12s %28s %10s %10s\n", view.name, "median ms", "p95 ms", "");
+            for (size_t p = 0; p < kPartCount; ++p) {
+                const Percentiles figure = Summarise(samples[p]);
+                std::printf("    %-36s %10.2f %10.2f", kParts[p], figure.median * 1e3, figure.p95 * 1e3);
+                if (p == kPartCount - 1) std::printf("   (%.0f fps at the median)", 1.0 / figure.median);
+                std::printf("\n");
+            }
+        }
+    }
+    Unlink(lidarDevice);
+    Unlink(mapDevice);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const size_t frames = argc > 1 ? static_cast<size_t>(std::max(1, std::atoi(argv[1]))) : 300;
+    // Shaders are found from the project root, as in the viewer.
+    if (chdir(SOURCE_DIR) != 0) return 1;
+    GlContext gl(kWindowWidth, kWindowHeight);
+    if (!gl.Ok()) {
+        std::printf("no GL context (run under xvfb-run)\n");
+        return 1;
+    }
+    OffscreenTarget target(kWindowWidth, kWindowHeight);
+    if (!target.Complete()) {
+        std::printf("no complete off-screen framebuffer\n");
+        return 1;
+    }
+    std::printf("%zu frames per map and view, %dx%d window, %s\n", frames, kWindowWidth, kWindowHeight,
+                reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+
+    const std::string town = "/tmp/korvane-frame-bench-town-" + std::to_string(getpid()) + ".osm.pbf";
+    WriteSyntheticMap(town, kTownLatitude, kTownLongitude);
+    const double block = 120.0 / kMetresPerDegreeLatitude;
+    const double townEast = block / std::cos(kTownLatitude * 0.017453292519943295);
+    MeasureMap("demo town", town,
+               {{kTownLatitude - block, kTownLongitude},
+                {kTownLatitude, kTownLongitude},
+                {kTownLatitude, kTownLongitude + townEast}},
+               frames);
+    std::remove(town.c_str());
+
+    std::string liechtenstein;
+    try {
+        liechtenstein = TestDataPath("osm/liechtenstein-2013-08-03.osm.pbf");
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    MeasureMap("liechtenstein-2013-08-03.osm.pbf", liechtenstein, LongestPrimaryRoad(liechtenstein), frames);
+
+    const std::string city = WriteGeneratedCity(200000);
+    const double middleRow = kCityLatitude + 400 * kCityRowDegrees;
+    MeasureMap("generated city", city,
+               {{middleRow, kCityLongitude}, {middleRow, kCityLongitude + 4 * kCityWaysPerRow * kCityNodeDegrees}},
+               frames);
+    std::remove(city.c_str());
+    return 0;
+}
