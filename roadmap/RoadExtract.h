@@ -2,7 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "roadmap/RoadHandlers.h"
+#include "roadmap/MapPoint.h"
+#include "roadmap/RoadStyle.h"
 
 // Every way of an extract, in file order: entry i of each list is way i.
 struct RoadExtract {
@@ -12,7 +13,7 @@ struct RoadExtract {
 };
 
 // Reads the whole extract in one pass (any format libosmium deduces from the
-// file name); node ids may be negative. libosmium's errors pass through
-// unchanged, including its not_found when a way refers to a node that has not
-// been read before it.
+// file name; node ids may be negative), then projects the nodes on every core
+// this process may use. libosmium's errors pass through unchanged, including
+// its not_found when a way refers to a node that has not been read before it.
 RoadExtract ExtractRoads(const std::string& path);

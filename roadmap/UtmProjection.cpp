@@ -20,6 +20,11 @@ constexpr double kM3 = 2.6390465888249263e-6;
 constexpr double kM4 = 3.418046075912556e-9;
 constexpr double k58SecondEccentricitySquared = 0.39089081064204056;
 constexpr double k330SecondEccentricitySquared = 2.224033922618507;
+// The series' factorials as factors: a multiplication costs a fraction of a division.
+constexpr double kSixth = 1.0 / 6.0;
+constexpr double k24th = 1.0 / 24.0;
+constexpr double k120th = 1.0 / 120.0;
+constexpr double k720th = 1.0 / 720.0;
 
 int ZoneNumber(double latitude, double longitude) {
     int zone = static_cast<int>((longitude + 180.0) / 6.0) + 1;
@@ -47,22 +52,32 @@ UtmCoordinates LatLonToUtm(double latitude, double longitude) {
         return UtmCoordinates{nan, nan};
     }
     // Wrap by whole turns truncated toward zero (fmod is that remainder, exactly and
-    // for any magnitude); 180 itself becomes -180 (zone 1).
-    const double lon = std::fmod(longitude + 180.0, 360.0) - 180.0;
+    // for any magnitude); 180 itself becomes -180 (zone 1). Inside the first turn
+    // the remainder is the value itself, which saves the call for every map node.
+    const double shifted = longitude + 180.0;
+    const double lon = (shifted >= 0.0 && shifted < 360.0 ? shifted : std::fmod(shifted, 360.0)) - 180.0;
 
     const int zone = ZoneNumber(latitude, lon);
     const double centralMeridian = 6.0 * zone - 183.0;
 
     const double phi = latitude * kDegreesToRadians;
-    const double sinPhi = std::sin(phi);
-    const double cosPhi = std::cos(phi);
-    const double tanPhi = std::tan(phi);
+    // One sine-cosine pair; the multiple angles of the meridian arc and the
+    // tangent follow from it (double-angle identities), which is most of the
+    // cost of projecting a city's nodes.
+    double sinPhi = 0.0;
+    double cosPhi = 0.0;
+    sincos(phi, &sinPhi, &cosPhi);
+    const double tanPhi = sinPhi / cosPhi;
+    const double sin2Phi = 2.0 * sinPhi * cosPhi;
+    const double cos2Phi = (cosPhi - sinPhi) * (cosPhi + sinPhi);
+    const double sin4Phi = 2.0 * sin2Phi * cos2Phi;
+    const double cos4Phi = (cos2Phi - sin2Phi) * (cos2Phi + sin2Phi);
+    const double sin6Phi = sin4Phi * cos2Phi + cos4Phi * sin2Phi;
     const double n = kSemiMajorAxis / std::sqrt(1.0 - kEccentricitySquared * sinPhi * sinPhi);
     const double t = tanPhi * tanPhi;
     const double g = kSecondEccentricitySquared * cosPhi * cosPhi;
     const double a = cosPhi * (lon - centralMeridian) * kDegreesToRadians;
-    const double m = kSemiMajorAxis *
-                     (kM1 * phi - kM2 * std::sin(2.0 * phi) + kM3 * std::sin(4.0 * phi) - kM4 * std::sin(6.0 * phi));
+    const double m = kSemiMajorAxis * (kM1 * phi - kM2 * sin2Phi + kM3 * sin4Phi - kM4 * sin6Phi);
 
     const double a2 = a * a;
     const double a3 = a2 * a;
@@ -72,13 +87,13 @@ UtmCoordinates LatLonToUtm(double latitude, double longitude) {
 
     UtmCoordinates result;
     result.easting = kScale * n *
-                         (a + (1.0 - t + g) * a3 / 6.0 +
-                          (5.0 - 18.0 * t + t * t + 72.0 * g - k58SecondEccentricitySquared) * a5 / 120.0) +
+                         (a + (1.0 - t + g) * a3 * kSixth +
+                          (5.0 - 18.0 * t + t * t + 72.0 * g - k58SecondEccentricitySquared) * a5 * k120th) +
                      kFalseEasting;
     result.northing =
         kScale * (m + n * tanPhi *
-                          (a2 / 2.0 + (5.0 - t + 9.0 * g + 4.0 * g * g) * a4 / 24.0 +
-                           (61.0 - 58.0 * t + t * t + 600.0 * g - k330SecondEccentricitySquared) * a6 / 720.0));
+                          (a2 * 0.5 + (5.0 - t + 9.0 * g + 4.0 * g * g) * a4 * k24th +
+                           (61.0 - 58.0 * t + t * t + 600.0 * g - k330SecondEccentricitySquared) * a6 * k720th));
     if (latitude < 0.0) result.northing += kFalseNorthingSouth;
     return result;
 }
