@@ -18,6 +18,7 @@ void RoadLayer::Load(const std::string& path) {
     }
 
     BuildTemplate();
+    wayGrid.Build(polylines, widths);
 
     // pointA and pointB read the same points, one apart: one instance per segment.
     vertexArrays.resize(polylines.size());

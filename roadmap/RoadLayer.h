@@ -7,6 +7,7 @@
 #include "gfx/GlHolders.h"
 #include "roadmap/MapPoint.h"
 #include "roadmap/RoadStyle.h"
+#include "roadmap/WayGrid.h"
 
 // One map extract in GPU form: a buffer and a vertex array per way, and the
 // segment template that every way draws one instance of per segment.
@@ -32,4 +33,5 @@ public:
     GpuBuffer templateBuffer;
     std::vector<RoadColor> colors;
     std::vector<float> widths;
+    WayGrid wayGrid;  // where the ways lie, to draw only those a view can show
 };

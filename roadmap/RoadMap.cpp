@@ -1,8 +1,11 @@
 #include "roadmap/RoadMap.h"
 
+#include <algorithm>
 #include <glm/gtc/type_ptr.hpp>
+#include <numeric>
 
 #include "config/Variant.h"
+#include "roadmap/MapToClip.h"
 #include "roadmap/VehicleMetadata.h"
 
 #ifdef TESSMAR
@@ -54,22 +57,30 @@ void RoadMap::Render() {
     glUniformMatrix4fv(roadProgram.UniformLocation("mvp"), 1, GL_FALSE, glm::value_ptr(viewProjection));
     glUniformMatrix4fv(roadProgram.UniformLocation("map_rot"), 1, GL_FALSE, glm::value_ptr(track.mapRot));
     glUniform2f(roadProgram.UniformLocation("curr_location"), track.currLocation.easting, track.currLocation.northing);
+    glm::vec4 plane(0.0f);
     if constexpr (variant::kPlaneReachesRoadMap) {
-        const glm::vec4 plane =
-            groundPlane.normal != glm::vec3(0.0f) ? ImplicitCoefficients(groundPlane) : glm::vec4(0.0f);
+        if (groundPlane.normal != glm::vec3(0.0f)) plane = ImplicitCoefficients(groundPlane);
         glUniform4fv(roadProgram.UniformLocation("plane"), 1, glm::value_ptr(plane));
     }
+    const glm::dmat4 toClip = MapToClip(viewProjection, track.mapRot, plane);
     // Asked once per frame, not once per way: thousands of ways share them.
     const GLint widthLocation = roadProgram.UniformLocation("width");
     const GLint colorLocation = roadProgram.UniformLocation("color");
     for (const std::unique_ptr<RoadLayer>& layer : layers) {
-        for (int32_t i = 0; i < layer->polylineCount; ++i) {
-            const size_t points = layer->polylines[static_cast<size_t>(i)].size();
+        if (cullWays) {
+            layer->wayGrid.CollectVisible(track.currLocation, toClip, visibleWays);
+        } else {
+            visibleWays.resize(static_cast<size_t>(std::max(layer->polylineCount, 0)));
+            std::iota(visibleWays.begin(), visibleWays.end(), 0);
+        }
+        for (const int32_t way : visibleWays) {
+            const size_t i = static_cast<size_t>(way);
+            const size_t points = layer->polylines[i].size();
             if (points < 2) continue;
-            const RoadColor& color = layer->colors[static_cast<size_t>(i)];
-            glUniform1f(widthLocation, layer->widths[static_cast<size_t>(i)]);
+            const RoadColor& color = layer->colors[i];
+            glUniform1f(widthLocation, layer->widths[i]);
             glUniform3f(colorLocation, color.r, color.g, color.b);
-            glBindVertexArray(layer->vertexArrays[static_cast<size_t>(i)].Name());
+            glBindVertexArray(layer->vertexArrays[i].Name());
             glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(points - 1));
             glBindVertexArray(0);
         }

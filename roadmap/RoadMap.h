@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
@@ -35,7 +36,8 @@ public:
 #else
     void Update(const glm::mat4& viewProjection, const GroundPlane& plane);
 #endif
-    // Draws every way of every layer into the current viewport.
+    // Draws the ways of every layer that can reach the view into the current
+    // viewport, in file order; with cullWays false, every way.
     void Render();
 
     std::vector<std::unique_ptr<RoadLayer>> layers;
@@ -44,6 +46,8 @@ public:
     ShaderProgram roadProgram;
     glm::mat4 viewProjection{1.0f};
     GroundPlane groundPlane;  // stays unfitted where the plane does not reach the road map
+    bool cullWays = true;
+    std::vector<int32_t> visibleWays;  // of the layer last drawn; reused from frame to frame
 
 private:
     void Load(const DeviceConfig& metadata, const std::string& mapPath);

@@ -160,6 +160,8 @@ TEST_F(RoadMapTest, UpdateKeepsTheFrameAndFollowsOnlyNewRecordsWithAPosition) {
 TEST_F(RoadMapTest, DrawsOneInstancePerSegmentAndSkipsShortWays) {
     const OsmFixture file("rm_count.osm", CrossMap());
     RoadMap map(device, file.path);
+    // Looking down on the crossing, so that every way is in view and none is culled.
+    PublishAndUpdate(map, kLat, kLon);
     GLuint query = 0;
     glGenQueries(1, &query);
     glBeginQuery(GL_PRIMITIVES_GENERATED, query);
