@@ -1,8 +1,10 @@
 #include "lidar/LiDARPointCloud.h"
 
 #include <algorithm>
+#include <cstring>
 #include <glm/gtc/type_ptr.hpp>
 #include <iostream>
+#include <new>
 #include <string>
 
 #include "gfx/VertexArraySetup.h"
@@ -54,6 +56,11 @@ bool LiDARPointCloud::Init(DeviceConfig lidar, std::vector<std::array<float, 9>>
     planeRequested = true;
     fitWaitsForFrame = true;
     maxDistance = variant::kMaxDistance;
+
+    constexpr size_t kPageBytes = 4096;
+    const size_t copyBytes = (kLidarFrameBytes + kPageBytes - 1) / kPageBytes * kPageBytes;
+    frameCopy.reset(static_cast<float*>(std::aligned_alloc(kPageBytes, copyBytes)));
+    if (!frameCopy) throw std::bad_alloc();
 
     positions.assign(static_cast<size_t>(pointCount), glm::vec3(0.0f));
     intensities.assign(static_cast<size_t>(pointCount), 0.0f);
@@ -115,9 +122,10 @@ void LiDARPointCloud::Update(glm::mat4 newViewProjection) {
     viewProjection = newViewProjection;
     if (lidarMemory && lidarMemory->FlagChanged()) {
         fitWaitsForFrame = false;
-        // Stays zero when the read fails: the frame is then empty slots only.
-        std::vector<float> frame(static_cast<size_t>(pointCount) * valuesPerPoint, 0.0f);
-        lidarMemory->ReadBuffer(frame.data(), 0);
+        // Zeroed first, so that a failed read leaves a frame of empty slots only.
+        float* frame = frameCopy.get();
+        std::memset(frame, 0, static_cast<size_t>(pointCount) * valuesPerPoint * sizeof(float));
+        lidarMemory->ReadBuffer(frame, 0);
         for (size_t i = 0; i < positions.size(); ++i) {
             const float* record = &frame[i * valuesPerPoint];
             positions[i] = ViewerPosition(record[0], record[1], record[2]);

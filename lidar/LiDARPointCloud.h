@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <glm/glm.hpp>
 #include <memory>
 #include <optional>
@@ -100,6 +101,12 @@ private:
     int32_t imageHeight;
     std::vector<glm::vec3> positions;
     std::vector<float> intensities;
+    // The destination of every frame's copy out of shared memory, made once and
+    // page-aligned: a fresh allocation per frame means fresh pages every frame.
+    struct FreeFrame {
+        void operator()(float* frame) const { std::free(frame); }
+    };
+    std::unique_ptr<float[], FreeFrame> frameCopy;
     float pointSize = 5.0f;
     std::unique_ptr<SHMManager> lidarMemory;
     std::unique_ptr<PlaneFitter> planeFitter;
