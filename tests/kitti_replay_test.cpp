@@ -15,10 +15,11 @@
 #include "shm/SHMManager.h"
 #include "support/KittiDriveFixture.h"
 #include "support/Process.h"
+#include "support/TempDir.h"
 #include "support/TempFile.h"
-#include "support/TempFolder.h"
 #include "support/TerminalProcess.h"
 #include "support/TestConfig.h"
+#include "support/TestData.h"
 #include "tools/feed/CameraPayload.h"
 #include "tools/feed/LidarFrame.h"
 #include "tools/feed/OxtsRecord.h"
@@ -338,14 +339,14 @@ TEST(KittiReplay, BadInputIsOneLineAndTheReplayGoesOnWherePossible) {
 
 TEST(KittiRecording, AReplayOfARecordingPublishesTheSamePayloads) {
     TestConfig config;
-    TempFolder folder;
+    TempDir folder;
     const std::string recording = folder.Path() + "/drive";
     const std::string binA =
         folder.Write("a.bin", std::string(reinterpret_cast<const char*>(Points(20000, 1).data()), 20000 * 16));
     const std::string binB =
         folder.Write("b.bin", std::string(reinterpret_cast<const char*>(Points(7, 2).data()), 7 * 16));
     const std::string positions = folder.Write("positions.txt", "47.1 9.5\n47.1001 9.5002\n0 0\n");
-    const std::string image = std::string(SOURCE_DIR) + "/../shared/data/images/aero1.jpg";
+    const std::string image = TestDataPath("images/aero1.jpg");
 
     // What the producer publishes, seen beside the recorder.
     PayloadWatch live(config);
@@ -416,19 +417,20 @@ TEST(KittiReplay, SpacePausesAndResumesAndDotStepsOneFrame) {
     watch.Watch([] { return false; }, 2.0);
     EXPECT_EQ(watch.seen.size(), pausedAt) << feed.Output();
 
-    // One step: the next LiDAR frame, and the position recorded before it.
+    // One step: the next LiDAR frame with the positions recorded before it and after it,
+    // up to the LiDAR frame after that.
     feed.Type(".");
     watch.Watch([&] { return watch.Count('L') >= 2; }, 5);
     watch.Watch([] { return false; }, 1.0);
-    // (Published microseconds apart, the two may meet in one poll of the watch, in either order.)
+    // (Published microseconds apart, they may meet in one poll of the watch, in any order.)
     ASSERT_EQ(watch.Count('L'), 2u) << feed.Output();
-    EXPECT_EQ(watch.Count('P'), 1u) << feed.Output();
+    EXPECT_EQ(watch.Count('P'), 2u) << feed.Output();
     for (size_t i = 1; i < watch.seen.size(); ++i) {
         if (watch.seen[i].device == 'L') {
             EXPECT_TRUE(watch.seen[i].bytes == LidarPayload(frames[1]));
         }
     }
-    EXPECT_TRUE(feed.WaitFor("frame 2 of 6, 0.800 s of 4.000 s")) << feed.Output();
+    EXPECT_TRUE(feed.WaitFor("frame 2 of 6, 0.900 s of 4.000 s")) << feed.Output();
 
     // Resumed: the rest at its pace, to the end.
     feed.Type(" ");

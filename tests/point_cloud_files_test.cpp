@@ -8,9 +8,10 @@
 
 #include "shm/SHMManager.h"
 #include "support/Process.h"
+#include "support/TempDir.h"
 #include "support/TempFile.h"
-#include "support/TempFolder.h"
 #include "support/TestConfig.h"
+#include "support/TestData.h"
 #include "tools/feed/LidarFrame.h"
 #include "tools/feed/PointRecords.h"
 
@@ -165,8 +166,7 @@ TEST(PointCloudFiles, WithoutIntensityTheFourthValueIsZeroAndHolesAreLeftOut) {
 }
 
 TEST(PointCloudFiles, ARealScanReadsWhole) {
-    const PointRecords records =
-        LoadPointRecords(std::string(SOURCE_DIR) + "/../shared/data/pointclouds/octomap_scan.pcd");
+    const PointRecords records = LoadPointRecords(TestDataPath("pointclouds/octomap_scan.pcd"));
     ASSERT_EQ(records.size(), 88206u * 4);
     EXPECT_FLOAT_EQ(records[0], -0.0434742f);
     EXPECT_FLOAT_EQ(records[1], -4.82982f);
@@ -221,7 +221,7 @@ TEST(PointCloudFiles, BadFilesAreRefusedWithTheReason) {
 
 TEST(FeedProgram, PublishesAFolderOfScansWithScaledIntensities) {
     TestConfig config;
-    TempFolder folder;
+    TempDir folder;
     folder.Write("a.pcd", PcdBinary());
     folder.Write("b.ply", PlyAscii());
     folder.Write("c.txt", "not a scan");
@@ -248,7 +248,7 @@ TEST(FeedProgram, PublishesAFolderOfScansWithScaledIntensities) {
 
 TEST(FeedProgram, AFolderWithoutAReadableScanPublishesNothing) {
     TestConfig config;
-    TempFolder folder;
+    TempDir folder;
     folder.Write("broken.ply", "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nend_header\n1\n");
     const ProcessResult result = RunProcess({kFeed, config.Path(), "--lidar", folder.Path(), "--frames", "1"});
     EXPECT_EQ(result.exitCode, 1);

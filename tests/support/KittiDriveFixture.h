@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "support/TempFolder.h"
+#include "support/TempDir.h"
 
 // A small KITTI raw drive written by a test, laid out as the downloads are:
 // DATE/calib_*.txt beside DATE/DATE_drive_0001_sync/ with one folder per stream, each
@@ -26,7 +26,7 @@ public:
 private:
     void WriteTimes(const std::string& stream, const std::vector<double>& seconds) const;
 
-    TempFolder root;
+    TempDir root;
     std::string drive;
 };
 

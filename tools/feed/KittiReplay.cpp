@@ -101,13 +101,17 @@ private:
         return std::min(at, next < timeline.events.size() ? timeline.events[next].time : playhead);
     }
 
-    // Everything up to and including the next frame of the main stream.
+    // The next frame of the main stream with what the other streams recorded up to it and
+    // after it, until the main stream's following frame: the positions and images of a
+    // tick are often recorded just after its LiDAR frame.
     void Step() {
+        bool mainPublished = false;
         while (next < timeline.events.size()) {
             const bool main = timeline.events[next].stream == timeline.main;
+            if (main && mainPublished) break;
             if (!prepared) Prepare(timeline.events[next]);
             PublishNext();
-            if (main) break;
+            mainPublished = mainPublished || main;
         }
     }
 
