@@ -443,3 +443,33 @@ TEST(KittiReplay, SpacePausesAndResumesAndDotStepsOneFrame) {
     EXPECT_NE(feed.Output().find("\033[K"), std::string::npos);
     EXPECT_NE(feed.Output().find("replayed 6 LiDAR frames"), std::string::npos) << feed.Output();
 }
+
+TEST(KittiReplay, CommandLinesOfTheReplayModes) {
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } bad[] = {
+        {{"c.json", "--kitti", "d", "--speed", "0"}, "--speed needs a factor in (0, 100]"},
+        {{"c.json", "--kitti", "d", "--speed", "fast"}, "--speed needs a factor in (0, 100]"},
+        {{"c.json", "--kitti", "d", "--start", "-1"}, "--start needs a number of seconds, 0 or more"},
+        {{"c.json", "--kitti", "d", "--start", "nan"}, "--start needs a number of seconds, 0 or more"},
+        {{"c.json", "--lidar", "a.bin", "--loop"}, "--loop, --start and --speed apply to --kitti replays"},
+        {{"c.json", "--kitti", "d", "--lidar", "a.bin"}, "--kitti takes no --lidar"},
+        {{"c.json", "--record", "r", "--positions", "p.txt"}, "--record takes no --lidar"},
+        {{"c.json", "--record", "r", "--kitti", "d"}, "--kitti replays and --record records; choose one"},
+        {{"c.json", "--lidar", "a.pcd", "--intensity-scale", "-2"}, "--intensity-scale needs a positive number"},
+    };
+    for (const auto& c : bad) {
+        std::vector<std::string> args = {kFeed};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProcessResult result = RunProcess(args);
+        EXPECT_EQ(result.exitCode, 2) << c.message;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(ErrLines(result.err), 1) << result.err;
+    }
+    const ProcessResult help = RunProcess({kFeed, "--help"});
+    for (const char* option : {"--kitti ", "--kitti-config", "--record", "--loop", "--start", "--speed",
+                               "--intensity-scale", ".pcd", ".ply"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+}

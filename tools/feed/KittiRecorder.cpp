@@ -64,15 +64,9 @@ struct Frame {
 // the producer while PNG files are compressed.
 class RecordingWriter {
 public:
-    RecordingWriter(const fs::path& root, bool lidar, size_t cameras, bool map, int width, int height)
-        : width(width), height(height) {
-        if (lidar) lidarStream = std::make_unique<StreamWriter>(root / "velodyne_points", ".bin");
-        for (size_t i = 0; i < cameras; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "image_%02zu", i);
-            cameraStreams.push_back(std::make_unique<StreamWriter>(root / name, ".png"));
-        }
-        if (map) mapStream = std::make_unique<StreamWriter>(root / "oxts", ".txt");
+    // A stream's folder is made at its first frame: a device that publishes nothing leaves none.
+    RecordingWriter(const fs::path& root, int width, int height) : root(root), width(width), height(height) {
+        fs::create_directories(root);
         worker = std::thread([this] { Work(); });
     }
     ~RecordingWriter() { Finish(); }
@@ -120,6 +114,7 @@ private:
     void Write(const Frame& frame) {
         switch (frame.device) {
             case Device::Lidar: {
+                if (!lidarStream) lidarStream = std::make_unique<StreamWriter>(root / "velodyne_points", ".bin");
                 const std::string path = lidarStream->NextPath();
                 std::ofstream file(path, std::ios::binary);
                 file.write(reinterpret_cast<const char*>(frame.buffers[0].data()),
@@ -129,6 +124,11 @@ private:
                 break;
             }
             case Device::Camera:
+                for (size_t i = cameraStreams.size(); i < frame.buffers.size(); ++i) {
+                    char name[32];
+                    std::snprintf(name, sizeof name, "image_%02zu", i);
+                    cameraStreams.push_back(std::make_unique<StreamWriter>(root / name, ".png"));
+                }
                 for (size_t i = 0; i < cameraStreams.size(); ++i) {
                     const std::string path = cameraStreams[i]->NextPath();
                     const cv::Mat image = DecodeCameraPayload(frame.buffers[i].data(), width, height);
@@ -139,6 +139,7 @@ private:
                 }
                 break;
             case Device::Map: {
+                if (!mapStream) mapStream = std::make_unique<StreamWriter>(root / "oxts", ".txt");
                 const std::string path = mapStream->NextPath();
                 VehicleMetadata record;
                 std::memcpy(&record, frame.buffers[0].data(), sizeof record);
@@ -151,6 +152,7 @@ private:
         }
     }
 
+    fs::path root;
     int width;
     int height;
     std::unique_ptr<StreamWriter> lidarStream;
@@ -210,16 +212,9 @@ int RunRecording(const FeedOptions& options) {
     add(Device::Camera, config->camera, kCameraBufferBytes, "camera");
     add(Device::Map, config->map, kVehicleMetadataBytes, "map");
 
-    bool lidar = false, map = false;
-    size_t cameras = 0;
-    for (const auto& device : devices) {
-        lidar = lidar || device.device == Device::Lidar;
-        map = map || device.device == Device::Map;
-        if (device.device == Device::Camera) cameras = device.pairs;
-    }
     std::unique_ptr<RecordingWriter> writer;
     try {
-        writer = std::make_unique<RecordingWriter>(root, lidar, cameras, map, config->imageWidth, config->imageHeight);
+        writer = std::make_unique<RecordingWriter>(root, config->imageWidth, config->imageHeight);
     } catch (const std::exception& e) {
         std::cerr << "korvane-feed: cannot record into \"" << options.recordFolder << "\": " << e.what() << std::endl;
         return 1;

@@ -41,6 +41,8 @@ public:
             if (next == timeline.events.size()) {
                 if (!loop) break;
                 Restart();
+                // The last frame keeps the screen for one frame's spacing before the first comes again.
+                wallBase += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(MainSpacing()));
                 continue;
             }
             if (paused) {
@@ -90,6 +92,20 @@ private:
                 stepRequested = true;
             }
         }
+    }
+
+    // Seconds between frames of the main stream on average, at the replay's speed.
+    double MainSpacing() const {
+        if (timeline.mainFrames < 2) return 0;
+        KittiTime first = 0, last = 0;
+        bool seen = false;
+        for (const ReplayEvent& event : timeline.events) {
+            if (event.stream != timeline.main) continue;
+            if (!seen) first = event.time;
+            seen = true;
+            last = event.time;
+        }
+        return (last - first) / kNanos / static_cast<double>(timeline.mainFrames - 1) / speed;
     }
 
     // The recording's time the replay has reached.
