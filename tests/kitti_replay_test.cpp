@@ -417,18 +417,19 @@ TEST(KittiReplay, SpacePausesAndResumesAndDotStepsOneFrame) {
     watch.Watch([] { return false; }, 2.0);
     EXPECT_EQ(watch.seen.size(), pausedAt) << feed.Output();
 
-    // One step: the next LiDAR frame with the positions recorded before it and after it,
-    // up to the LiDAR frame after that.
+    // One step: the next LiDAR frame with the latest position recorded up to the LiDAR
+    // frame after it (the one before it would be replaced at once, and two flips of the
+    // flag would hide both).
     feed.Type(".");
     watch.Watch([&] { return watch.Count('L') >= 2; }, 5);
     watch.Watch([] { return false; }, 1.0);
-    // (Published microseconds apart, they may meet in one poll of the watch, in any order.)
+    // (Published microseconds apart, they may meet in one poll of the watch, in either order.)
     ASSERT_EQ(watch.Count('L'), 2u) << feed.Output();
-    EXPECT_EQ(watch.Count('P'), 2u) << feed.Output();
+    ASSERT_EQ(watch.Count('P'), 1u) << feed.Output();
     for (size_t i = 1; i < watch.seen.size(); ++i) {
-        if (watch.seen[i].device == 'L') {
-            EXPECT_TRUE(watch.seen[i].bytes == LidarPayload(frames[1]));
-        }
+        const std::vector<uint8_t> expected =
+            watch.seen[i].device == 'L' ? LidarPayload(frames[1]) : PositionPayload(OxtsLine(49.1, 8));
+        EXPECT_TRUE(watch.seen[i].bytes == expected) << watch.seen[i].device;
     }
     EXPECT_TRUE(feed.WaitFor("frame 2 of 6, 0.900 s of 4.000 s")) << feed.Output();
 

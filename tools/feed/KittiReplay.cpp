@@ -119,15 +119,28 @@ private:
 
     // The next frame of the main stream with what the other streams recorded up to it and
     // after it, until the main stream's following frame: the positions and images of a
-    // tick are often recorded just after its LiDAR frame.
+    // tick are often recorded just after its LiDAR frame. Of a stream with several frames
+    // in that span only the last goes out: two flips at once would leave the flag as it was.
     void Step() {
-        bool mainPublished = false;
-        while (next < timeline.events.size()) {
-            const bool main = timeline.events[next].stream == timeline.main;
-            if (main && mainPublished) break;
-            if (!prepared) Prepare(timeline.events[next]);
+        size_t end = next;
+        for (bool mainSeen = false; end < timeline.events.size(); ++end) {
+            const bool main = timeline.events[end].stream == timeline.main;
+            if (main && mainSeen) break;
+            mainSeen = mainSeen || main;
+        }
+        while (next < end) {
+            const ReplayEvent& event = timeline.events[next];
+            bool replaced = false;
+            for (size_t later = next + 1; later < end && !replaced; ++later) {
+                replaced = timeline.events[later].stream == event.stream;
+            }
+            if (replaced) {
+                ++next;
+                prepared = false;
+                continue;
+            }
+            if (!prepared) Prepare(event);
             PublishNext();
-            mainPublished = mainPublished || main;
         }
     }
 
