@@ -445,6 +445,17 @@ TEST(KittiReplay, SpacePausesAndResumesAndDotStepsOneFrame) {
     EXPECT_NE(feed.Output().find("replayed 6 LiDAR frames"), std::string::npos) << feed.Output();
 }
 
+TEST(KittiReplay, ABackgroundJobOnATerminalPlaysWithoutKeys) {
+    TestConfig config;
+    KittiDriveFixture drive;
+    drive.AddLidar({0.0, 0.1, 0.2}, {Points(3, 1), Points(3, 2), Points(3, 3)});
+    // Taking the terminal's keys from the background would stop the job (SIGTTOU).
+    TerminalProcess feed({kFeed, "--kitti", drive.Path(), config.Path()}, TerminalProcess::Job::kBackground);
+    ASSERT_TRUE(feed.EndsWithin(10)) << feed.Output();
+    EXPECT_EQ(feed.Wait(), 0) << feed.Output();
+    EXPECT_NE(feed.Output().find("replayed 3 LiDAR frames"), std::string::npos) << feed.Output();
+}
+
 TEST(KittiReplay, CommandLinesOfTheReplayModes) {
     const struct {
         std::vector<std::string> args;

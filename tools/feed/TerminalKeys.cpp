@@ -3,7 +3,8 @@
 #include <unistd.h>
 
 TerminalKeys::TerminalKeys() {
-    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) return;
+    // A background job that changed the terminal or read from it would be stopped.
+    if (!isatty(STDIN_FILENO) || tcgetpgrp(STDIN_FILENO) != getpgrp() || tcgetattr(STDIN_FILENO, &saved) != 0) return;
     termios raw = saved;
     // Signals stay on, so that Ctrl-C still stops the replay.
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));

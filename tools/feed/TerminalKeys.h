@@ -2,7 +2,8 @@
 #include <termios.h>
 
 // Key presses from the terminal on standard input, read without waiting and without echo.
-// Only when standard input is a terminal; otherwise no key ever arrives. The terminal's
+// Only when standard input is a terminal and this process is its foreground job;
+// otherwise no key ever arrives. The terminal's
 // settings come back when this object goes.
 class TerminalKeys {
 public:
