@@ -382,6 +382,73 @@ TEST(HomographyEstimator, ABlackImageFailsEveryPairItTakesPartIn) {
     }
 }
 
+// Features set by hand, so that the matcher meets exact distances: query i of camera 0
+// lies 1 from train i of camera 1 and far from every other train descriptor.
+struct HandMadeMatch {
+    float best;    // distance to its own train descriptor
+    float second;  // distance to a second train descriptor next to it
+};
+
+void SetHandMadeFeatures(HomographyEstimator& estimator, const std::vector<HandMadeMatch>& matches) {
+    const int count = static_cast<int>(matches.size());
+    HomographyEstimator::Features& query = estimator.features[0];
+    HomographyEstimator::Features& train = estimator.features[1];
+    query = {};
+    train = {};
+    query.descriptors = cv::Mat::zeros(count, 64, CV_32F);
+    train.descriptors = cv::Mat::zeros(2 * count, 64, CV_32F);
+    // Corners of a square seen shifted: any four of them fix a homography.
+    const cv::Point2f corners[] = {{10, 10}, {50, 10}, {50, 40}, {10, 40}, {30, 25}};
+    for (int i = 0; i < count; ++i) {
+        query.descriptors.at<float>(i, i) = 100;
+        train.descriptors.at<float>(2 * i, i) = 100;
+        train.descriptors.at<float>(2 * i, 40) = matches[i].best;
+        train.descriptors.at<float>(2 * i + 1, i) = 100;
+        train.descriptors.at<float>(2 * i + 1, 50) = matches[i].second;
+        query.keypoints.emplace_back(corners[i], 10.0f);
+        train.keypoints.emplace_back(corners[i] + cv::Point2f(4, 2), 10.0f);
+        train.keypoints.emplace_back(cv::Point2f(1, 1), 10.0f);
+    }
+    std::fill(estimator.featuresReady.begin(), estimator.featuresReady.end(), true);
+}
+
+TEST(HomographyEstimator, FourMatchesSurvivingTheRatioTestAreEnoughThreeAreNot) {
+    const HandMadeMatch clear{1, 50}, tie{3, 4}, justUnder{3, 4.01f};
+    struct Case {
+        const char* what;
+        std::vector<HandMadeMatch> matches;
+        bool found;
+    };
+    const Case cases[] = {
+        {"four clear matches", {clear, clear, clear, clear}, true},
+        {"three clear matches", {clear, clear, clear}, false},
+        {"a best match at exactly 0.75 of the second best is rejected", {clear, clear, clear, tie}, false},
+        {"just under 0.75 it is kept", {clear, clear, clear, justUnder}, true},
+        {"five, one of them a tie", {clear, tie, clear, clear, clear}, true},
+    };
+    const Rig rig = MakeRig(2, 64, 48);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HomographyEstimator estimator(rig.Intrinsics(), rig.width, rig.height);
+        for (cv::Mat& gray : estimator.grayImages) gray = cv::Mat::zeros(48, 64, CV_8UC1);
+        SetHandMadeFeatures(estimator, c.matches);
+        testing::internal::CaptureStdout();
+        const cv::Mat H = estimator.EstimatePair(0, 1);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        if (c.found) {
+            ASSERT_FALSE(H.empty()) << printed;
+            EXPECT_EQ(printed.rfind("SUCCESS!\nH:\n", 0), 0u) << printed;
+            // The shift of 4 and 2 pixels, in texture units of the 64 x 48 images.
+            const cv::Mat moved = H * (cv::Mat_<double>(3, 1) << 30 / 64.0, 25 / 48.0, 1);
+            EXPECT_NEAR(moved.at<double>(0) / moved.at<double>(2), 34 / 64.0, 1e-3);
+            EXPECT_NEAR(moved.at<double>(1) / moved.at<double>(2), 27 / 48.0, 1e-3);
+        } else {
+            EXPECT_TRUE(H.empty());
+            EXPECT_EQ(printed, "FAILED! (NOT ENOUGH POINTS)\n\n");
+        }
+    }
+}
+
 TEST(HomographyEstimator, IdenticalImagesGiveTheIdentity) {
     const Rig rig = MakeRig(2, kSmallWidth, kSmallHeight);
     HomographyEstimator estimator(rig.Intrinsics(), rig.width, rig.height);
