@@ -15,7 +15,9 @@
 #include "support/GlContext.h"
 #include "support/OffscreenTarget.h"
 #include "support/TestConfig.h"
+#include "support/TestData.h"
 #include "tools/feed/CameraPayload.h"
+#include "tools/feed/CameraView.h"
 #include "tools/feed/ProducerGroup.h"
 
 namespace {
@@ -52,21 +54,27 @@ cv::Mat TwoTone(int width, int height, cv::Scalar upper, cv::Scalar lower) {
     return picture;
 }
 
+// One payload per camera, or a single one that every camera gets.
+using Frame = std::vector<std::vector<uint8_t>>;
+
 // The producer's side in a forked process, driven one command byte at a time:
-// 'p' writes the next payload into the idle buffers and flips, 'w' only writes it,
+// 'p' writes the next frame into the idle buffers and flips, 'w' only writes it,
 // 'f' only flips. Each command is answered with 'k'.
 class Producer {
 public:
-    Producer(const DeviceConfig& camera, const std::vector<std::vector<uint8_t>>& payloads)
-        : child([&camera, payloads](Channel& link) {
+    Producer(const DeviceConfig& camera, const std::vector<Frame>& frames)
+        : child([&camera, frames](Channel& link) {
               ProducerGroup group(camera, kCameraBufferBytes);
               if (!group.Ready()) return 2;
               size_t next = 0;
               for (char command; link.Receive(command, 30);) {
                   if (command == 'p' || command == 'w') {
-                      for (size_t pair = 0; pair < group.PairCount(); ++pair)
-                          std::memcpy(group.IdleBuffer(pair), payloads[next].data(), payloads[next].size());
-                      next = (next + 1) % payloads.size();
+                      const Frame& frame = frames[next];
+                      for (size_t pair = 0; pair < group.PairCount(); ++pair) {
+                          const std::vector<uint8_t>& payload = frame[frame.size() == 1 ? 0 : pair];
+                          std::memcpy(group.IdleBuffer(pair), payload.data(), payload.size());
+                      }
+                      next = (next + 1) % frames.size();
                   }
                   if (command == 'p' || command == 'f') group.Flip();
                   link.Send('k');
@@ -93,7 +101,8 @@ GlContext& SharedContext() {
 class PanoramaOnContext : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(SharedContext().Ok()) << "no GL context (run under xvfb-run)"; }
-    void Make(int cameras, int width = 64, int height = 48) {
+    // Without `intrinsics` every camera has f = 100 and its principal point at the centre.
+    void Make(int cameras, int width = 64, int height = 48, std::vector<std::array<float, 9>> intrinsics = {}) {
         TestConfigOptions options;
         options.cameras = cameras;
         options.width = width;
@@ -101,8 +110,8 @@ protected:
         options.mapPath = kMapNotRead;
         config = std::make_unique<TestConfig>(options);
         panorama = std::make_unique<Panorama>(cameras, width, height);
-        ASSERT_TRUE(
-            panorama->Init(config->camera, std::vector<std::array<float, 9>>(cameras, Intrinsics(width, height))));
+        if (intrinsics.empty()) intrinsics.assign(cameras, Intrinsics(width, height));
+        ASSERT_TRUE(panorama->Init(config->camera, intrinsics));
     }
     // One Update with a window whose upper half has exactly the canvas shape of 64 x 48 images.
     std::string Update() {
@@ -195,7 +204,7 @@ TEST_F(PanoramaOnContext, AnUpdateWithoutAFlagChangeCopiesAndUploadsNothing) {
     Update();
     const std::vector<uint8_t> first = EncodeCameraPayload(TwoTone(64, 48, {0, 0, 255}, {255, 0, 0}));
     const std::vector<uint8_t> second = EncodeCameraPayload(TwoTone(64, 48, {0, 255, 0}, {0, 255, 255}));
-    Producer producer(config->camera, {first, second});
+    Producer producer(config->camera, {{first}, {second}});
 
     ASSERT_TRUE(producer.Do('p'));
     Update();
@@ -228,7 +237,7 @@ TEST_F(PanoramaOnContext, RowsWithFillBytesConvertToGrayWithoutSkew) {
     Update();
     cv::Mat picture(30, 50, CV_8UC3);
     cv::randu(picture, cv::Scalar::all(0), cv::Scalar::all(256));
-    Producer producer(config->camera, {EncodeCameraPayload(picture)});
+    Producer producer(config->camera, {{EncodeCameraPayload(picture)}});
     ASSERT_TRUE(producer.Do('p'));
     panorama->RequestEstimation();
     Update();
@@ -245,7 +254,7 @@ TEST_F(PanoramaOnContext, RowsWithFillBytesConvertToGrayWithoutSkew) {
 TEST_F(PanoramaOnContext, EstimationRunsBeforeATurnPendingInTheSameUpdate) {
     Make(1);
     Update();
-    Producer producer(config->camera, {EncodeCameraPayload(TwoTone(64, 48, {0, 0, 255}, {255, 0, 0}))});
+    Producer producer(config->camera, {{EncodeCameraPayload(TwoTone(64, 48, {0, 0, 255}, {255, 0, 0}))}});
     ASSERT_TRUE(producer.Do('p'));
     panorama->RequestEstimation();
     panorama->StepRotation(kDegree);
@@ -260,10 +269,38 @@ TEST_F(PanoramaOnContext, EstimationRunsBeforeATurnPendingInTheSameUpdate) {
     EXPECT_EQ(panorama->Homographies()[0], glm::mat3(1, 0, -1.5f, 0, 1, 0, 0, 0, 1));
 }
 
+TEST_F(PanoramaOnContext, ATurnPendingWithAnEstimationTurnsByZeroAfterIt) {
+    // Two cameras 20 degrees apart, tilted 10 degrees down, seeing one photograph.
+    constexpr int kWidth = 960, kHeight = 600;
+    const float f = 700;
+    const std::array<float, 9> K{f, 0, kWidth / 2.0f, 0, f, kHeight / 2.0f, 0, 0, 1};
+    Make(2, kWidth, kHeight, {K, K});
+    Update();
+    const cv::Mat photo = ReadImage(TestDataPath("images/park-4000x3000.jpg"));
+    Frame views;
+    for (const double yaw : {10.0, -10.0})
+        views.push_back(
+            EncodeCameraPayload(RenderCameraView(photo, 90, TurnedCameraRotation(yaw, 10), K, kWidth, kHeight)));
+    Producer producer(config->camera, {views});
+    ASSERT_TRUE(producer.Do('p'));
+
+    panorama->StepRotation(kDegree);
+    panorama->StepRotation(kDegree);
+    panorama->RequestEstimation();
+    const std::string out = Update();
+    EXPECT_EQ(out.rfind("GENERATING GRAYSCALES...\nUPDATING HOMOGRAPHIES...\nimg1 -> img0: SUCCESS!", 0), 0u) << out;
+    const std::string turn = "ROTATING BY AN ABSOLUTE OF 0 DEGREES (COMPARED TO FRONT FACING)...\n";
+    ASSERT_GE(out.size(), turn.size());
+    EXPECT_EQ(out.substr(out.size() - turn.size()), turn) << out;
+    EXPECT_EQ(panorama->RotationAngle(), 0.0);
+    EXPECT_FALSE(panorama->RotateRequested());
+    EXPECT_TRUE(panorama->HomographiesValid());
+}
+
 TEST_F(PanoramaOnContext, OneCameraIsDrawnUprightInTheMiddleOfTheCanvas) {
     Make(1);
     Update();
-    Producer producer(config->camera, {EncodeCameraPayload(TwoTone(64, 48, {0, 0, 255}, {255, 0, 0}))});
+    Producer producer(config->camera, {{EncodeCameraPayload(TwoTone(64, 48, {0, 0, 255}, {255, 0, 0}))}});
     ASSERT_TRUE(producer.Do('p'));
     panorama->RequestEstimation();
     Update();
