@@ -231,16 +231,18 @@ TEST_F(PanoramaOnContext, AnUpdateWithoutAFlagChangeCopiesAndUploadsNothing) {
     }
 }
 
-TEST_F(PanoramaOnContext, RowsWithFillBytesConvertToGrayWithoutSkew) {
+TEST_F(PanoramaOnContext, RowsWithFillBytesReachTheTextureAndTheGrayImageWithoutSkew) {
     // 50 pixels of 3 bytes: every row carries 2 fill bytes.
     Make(1, 50, 30);
     Update();
     cv::Mat picture(30, 50, CV_8UC3);
     cv::randu(picture, cv::Scalar::all(0), cv::Scalar::all(256));
-    Producer producer(config->camera, {{EncodeCameraPayload(picture)}});
+    const std::vector<uint8_t> payload = EncodeCameraPayload(picture);
+    Producer producer(config->camera, {{payload}});
     ASSERT_TRUE(producer.Do('p'));
     panorama->RequestEstimation();
     Update();
+    EXPECT_EQ(TextureRows(0, 50, 30), Rows(payload)) << "the upload steps by the padded row";
 
     // The payload is bottom-up, so gray row 0 is the picture's last row.
     cv::Mat flipped, expected;
