@@ -470,6 +470,8 @@ TEST(KittiReplay, CommandLinesOfTheReplayModes) {
         {{"c.json", "--record", "r", "--positions", "p.txt"}, "--record takes no --lidar"},
         {{"c.json", "--record", "r", "--kitti", "d"}, "--kitti replays and --record records; choose one"},
         {{"c.json", "--lidar", "a.pcd", "--intensity-scale", "-2"}, "--intensity-scale needs a positive number"},
+        {{"c.json", "--kitti", "d", "--frames", "3"}, "--rate and --frames do not apply"},
+        {{"c.json", "--kitti", "d", "--rate", "5"}, "--rate and --frames do not apply"},
     };
     for (const auto& c : bad) {
         std::vector<std::string> args = {kFeed};

@@ -272,6 +272,10 @@ bool ParseFeedOptions(int argc, const char* const argv[], FeedOptions& options, 
                 " takes no --lidar, --lidar-scene, --camera, --camera-views or --positions";
         return false;
     }
+    if (!options.kittiDrive.empty() && (options.frames != 0 || options.rateHz != 10)) {
+        error = "--kitti plays at the recorded times: --rate and --frames do not apply";
+        return false;
+    }
     if (options.kittiDrive.empty() && (options.loop || options.startSeconds != 0 || options.speed != 1)) {
         error = "--loop, --start and --speed apply to --kitti replays";
         return false;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -12,19 +11,14 @@
 #include "shm/SharedMemory.h"
 #include "tools/feed/FeedConfig.h"
 #include "tools/feed/FeedSources.h"
+#include "tools/feed/StopSignal.h"
 
 namespace {
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-void RequestStop(int) {
-    stopRequested = 1;
-}
 
 // Sleeps until `until` in short steps so that a stop request ends the wait promptly.
 void SleepUntil(std::chrono::steady_clock::time_point until) {
     using namespace std::chrono;
-    while (!stopRequested) {
+    while (!StopRequested()) {
         const auto now = steady_clock::now();
         if (now >= until) return;
         std::this_thread::sleep_for(std::min<steady_clock::duration>(until - now, milliseconds(20)));
@@ -48,13 +42,12 @@ int RunFeed(const FeedOptions& options) {
         return 1;
     }
 
-    std::signal(SIGINT, RequestStop);
-    std::signal(SIGTERM, RequestStop);
+    InstallStopSignals();
     using Clock = std::chrono::steady_clock;
     const auto period =
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / options.rateHz));
     auto next = Clock::now();
-    for (uint64_t tick = 0; !stopRequested && (options.frames == 0 || tick < options.frames); ++tick) {
+    for (uint64_t tick = 0; !StopRequested() && (options.frames == 0 || tick < options.frames); ++tick) {
         std::string line = "tick " + std::to_string(tick + 1) + ":";
         bool published = false;
         for (const auto& source : sources) {
