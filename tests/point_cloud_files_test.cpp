@@ -174,6 +174,25 @@ TEST(PointCloudFiles, ARealScanReadsWhole) {
     EXPECT_EQ(records[3], 0.0f);
 }
 
+TEST(PointCloudFiles, TheRealScanCompressedReadsBackUnchanged) {
+    // 88 206 real points give LZF long back-references to follow, unlike a handful.
+    const PointRecords scan = LoadPointRecords(TestDataPath("pointclouds/octomap_scan.pcd"));
+    const size_t points = scan.size() / 4;
+    std::string columns;
+    for (int field = 0; field < 3; ++field)
+        for (size_t i = 0; i < points; ++i) columns += Bytes(&scan[i * 4 + field], 4);
+    std::vector<char> packed(columns.size() + columns.size() / 16 + 64);
+    const unsigned packedSize = lzf_compress(columns.data(), static_cast<unsigned>(columns.size()), packed.data(),
+                                             static_cast<unsigned>(packed.size()));
+    ASSERT_GT(packedSize, 0u);
+    ASSERT_LT(packedSize, columns.size());
+    const uint32_t sizes[2] = {packedSize, static_cast<uint32_t>(columns.size())};
+    const TempFile file(PcdHeader("x y z", "4 4 4", "F F F", points, "binary_compressed") + Bytes(sizes, 8) +
+                            std::string(packed.data(), packedSize),
+                        ".pcd");
+    EXPECT_TRUE(SameBits(LoadPointRecords(file.Path()), scan));
+}
+
 TEST(PointCloudFiles, BadFilesAreRefusedWithTheReason) {
     std::string corrupt = PcdCompressed();
     corrupt[corrupt.size() - 3] = '\xff';
