@@ -1,10 +1,12 @@
 // The viewer's frame, part by part, offscreen on the current GL driver (Mesa's
 // software renderer under Xvfb here): a full LiDAR frame and a new position
-// published every frame, the position moving along a road, for three maps (the
-// demo town, the Liechtenstein extract, a generated 200 000-way city) and two
-// views (the start view and street level). Prints the median and the 95th
-// percentile of each part's time. Renders end with glFinish so that the
-// driver's work counts where it was asked for.
+// published every frame, the position moving along a road, the demo's four
+// cameras (views of the park photograph) every sixth frame (10 Hz at a 60 Hz
+// display), for three maps (the demo town, the Liechtenstein extract, a
+// generated 200 000-way city) and two views (the start view and street level).
+// Prints the median and the 95th percentile of each part's time and the number
+// of ways drawn. Renders end with glFinish so that the driver's work counts
+// where it was asked for.
 //
 //     frame_bench [FRAMES]     (default 300 frames per map and view)
 #include <GL/glew.h>
@@ -19,11 +21,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
 #include <osmium/handler/node_locations_for_ways.hpp>
 #include <osmium/index/map/dummy.hpp>
 #include <osmium/index/map/flex_mem.hpp>
 #include <osmium/io/any_input.hpp>
 #include <osmium/visitor.hpp>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,11 +38,15 @@
 #include "app/ViewerApp.h"
 #include "bench/GeneratedCity.h"
 #include "lidar/LiDARPointCloud.h"
+#include "panorama/CameraImageFormat.h"
+#include "panorama/Panorama.h"
 #include "roadmap/RoadMap.h"
 #include "roadmap/VehicleMetadata.h"
 #include "support/GlContext.h"
 #include "support/OffscreenTarget.h"
 #include "support/TestData.h"
+#include "tools/feed/CameraPayload.h"
+#include "tools/feed/CameraView.h"
 #include "tools/feed/ProducerGroup.h"
 #include "tools/feed/SyntheticMap.h"
 #include "tools/feed/SyntheticScene.h"
@@ -116,8 +126,14 @@ const View kViews[] = {
     {"street level", {-6.0f, 1.8f, 0.0f}, {30.0f, 0.0f, 0.0f}},
 };
 
-const char* const kParts[] = {"point cloud update", "road map update", "road map render", "point cloud render",
+const char* const kParts[] = {"panorama update (images to textures)",
+                              "point cloud update",
+                              "road map update",
+                              "road map render",
+                              "point cloud render",
+                              "panorama render",
                               "whole frame"};
+constexpr size_t kCameraPeriodFrames = 6;
 constexpr size_t kPartCount = sizeof(kParts) / sizeof(kParts[0]);
 
 struct Percentiles {
@@ -148,6 +164,49 @@ void Unlink(const DeviceConfig& device) {
     }
 }
 
+// The demo's cameras: image size, R and K from demo/korvane.json, each seeing its
+// pure-rotation view of the park photograph, encoded as the feed publishes it.
+struct CameraRig {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<std::array<float, 9>> rotations;
+    std::vector<std::array<float, 3>> translations;
+    std::vector<std::array<float, 9>> intrinsics;
+    std::vector<std::vector<uint8_t>> payloads;
+};
+
+CameraRig DemoCameras(const std::string& photoPath) {
+    const nlohmann::json camera = nlohmann::json::parse(std::ifstream("demo/korvane.json"))["camera"];
+    const cv::Mat photo = ReadImage(photoPath);
+    CameraRig rig;
+    rig.width = camera["width"].get<int32_t>();
+    rig.height = camera["height"].get<int32_t>();
+    for (const nlohmann::json& device : camera["devices"]) {
+        rig.rotations.push_back(device["R"].get<std::array<float, 9>>());
+        rig.translations.push_back(device["t"].get<std::array<float, 3>>());
+        rig.intrinsics.push_back(device["K"].get<std::array<float, 9>>());
+        rig.payloads.push_back(EncodeCameraPayload(
+            RenderCameraView(photo, 90.0, rig.rotations.back(), rig.intrinsics.back(), rig.width, rig.height)));
+    }
+    return rig;
+}
+
+DeviceConfig CameraDevice(size_t cameras) {
+    DeviceConfig device = BenchDevice("camera");
+    device.bufferPairs.clear();
+    for (size_t i = 0; i < cameras; ++i) {
+        const DeviceConfig pair = BenchDevice("camera" + std::to_string(i));
+        device.bufferPairs.push_back(pair.bufferPairs[0]);
+    }
+    return device;
+}
+
+void PublishImages(ProducerGroup& cameras, const CameraRig& rig) {
+    for (size_t i = 0; i < rig.payloads.size(); ++i)
+        std::memcpy(cameras.IdleBuffer(i), rig.payloads[i].data(), rig.payloads[i].size());
+    cameras.Flip();
+}
+
 double Since(std::chrono::steady_clock::time_point& mark) {
     const auto now = std::chrono::steady_clock::now();
     const double seconds = std::chrono::duration<double>(now - mark).count();
@@ -155,26 +214,36 @@ double Since(std::chrono::steady_clock::time_point& mark) {
     return seconds;
 }
 
-void MeasureMap(const char* label, const std::string& path, const std::vector<LatLon>& road, size_t frames) {
+void MeasureMap(const char* label, const std::string& path, const std::vector<LatLon>& road, const CameraRig& rig,
+                size_t frames) {
     const DeviceConfig lidarDevice = BenchDevice("lidar");
     const DeviceConfig mapDevice = BenchDevice("map");
+    const DeviceConfig cameraDevice = CameraDevice(rig.payloads.size());
     {
         ProducerGroup lidarProducer(lidarDevice, kLidarFrameBytes);
         ProducerGroup mapProducer(mapDevice, sizeof(VehicleMetadata));
-        if (!lidarProducer.Ready() || !mapProducer.Ready()) {
+        ProducerGroup cameraProducer(cameraDevice, kCameraBufferBytes);
+        if (!lidarProducer.Ready() || !mapProducer.Ready() || !cameraProducer.Ready()) {
             std::printf("%s: shared memory unavailable\n", label);
             return;
         }
         std::vector<std::vector<float>> lidarFrames;
         for (int i = 0; i < 8; ++i) lidarFrames.push_back(scene::SyntheticLidarFrame(i));
 
-        LiDARPointCloud cloud(0, 1920, 1200);
-        cloud.Init(lidarDevice, {}, {}, {});
+        const int32_t cameras = static_cast<int32_t>(rig.payloads.size());
+        Panorama panorama(cameras, rig.width, rig.height);
+        panorama.Init(cameraDevice, rig.intrinsics);
+        LiDARPointCloud cloud(cameras, rig.width, rig.height);
+        cloud.Init(lidarDevice, rig.rotations, rig.translations, rig.intrinsics);
         auto mark = std::chrono::steady_clock::now();
         RoadMap map(mapDevice, path);
         const double construction = Since(mark);
         std::printf("%s: %d ways, RoadMap construction %.1f ms\n", label, map.layers[0]->polylineCount,
                     construction * 1e3);
+        // The start-up stitch, outside the figures.
+        PublishImages(cameraProducer, rig);
+        panorama.Update(kWindowWidth, kWindowHeight);
+        if (!panorama.HomographiesValid()) std::printf("  (the cameras did not stitch: the panorama draws nothing)\n");
 
         const std::vector<LatLon> drive = Drive(road, frames);
         for (const View& view : kViews) {
@@ -182,6 +251,7 @@ void MeasureMap(const char* label, const std::string& path, const std::vector<La
             SetWindowProjection(camera, kWindowWidth, kWindowHeight);
             camera.SetView(view.eye, view.target, glm::vec3(0.0f, 1.0f, 0.0f));
             std::array<std::vector<double>, kPartCount> samples;
+            std::vector<double> drawnWays;
             for (size_t f = 0; f < frames; ++f) {
                 const std::vector<float>& lidar = lidarFrames[f % lidarFrames.size()];
                 std::memcpy(lidarProducer.IdleBuffer(0), lidar.data(), kLidarFrameBytes);
@@ -192,25 +262,41 @@ void MeasureMap(const char* label, const std::string& path, const std::vector<La
                 record.longitude = static_cast<float>(drive[f].longitude);
                 std::memcpy(mapProducer.IdleBuffer(0), &record, sizeof record);
                 mapProducer.Flip();
+                if (f % kCameraPeriodFrames == 0) PublishImages(cameraProducer, rig);
 
                 const glm::mat4 viewProjection = camera.ViewProjection();
                 auto start = std::chrono::steady_clock::now();
                 mark = start;
-                cloud.Update(viewProjection);
+                // The frame loop's order: panorama, its images to the point cloud, point cloud, road map.
+                panorama.Update(kWindowWidth, kWindowHeight);
+                if (panorama.ImagesArrived()) {
+                    std::vector<const uint8_t*> bitmaps;
+                    for (int32_t i = 0; i < cameras; ++i) bitmaps.push_back(panorama.Image(i));
+                    cloud.UploadCameraImages(bitmaps);
+                }
+                glFinish();
                 samples[0].push_back(Since(mark));
-                map.Update(viewProjection, cloud.Ground());
+                cloud.Update(viewProjection);
                 samples[1].push_back(Since(mark));
+                map.Update(viewProjection, cloud.Ground());
+                samples[2].push_back(Since(mark));
                 glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
                 glViewport(0, 0, kWindowWidth, kWindowHeight / 2);
                 map.Render();
                 glFinish();
-                samples[2].push_back(Since(mark));
+                samples[3].push_back(Since(mark));
                 cloud.Render();
                 glFinish();
-                samples[3].push_back(Since(mark));
-                samples[4].push_back(Since(start));
+                samples[4].push_back(Since(mark));
+                glViewport(0, kWindowHeight / 2, kWindowWidth, kWindowHeight / 2);
+                panorama.Render();
+                glFinish();
+                samples[5].push_back(Since(mark));
+                samples[6].push_back(Since(start));
+                drawnWays.push_back(static_cast<double>(map.visibleWays.size()));
             }
-            std::printf("  %-12s %28s %10s %10s\n", view.name, "median ms", "p95 ms", "");
+            std::printf("  %-12s %28s %10s   (%.0f ways drawn at the median)\n", view.name, "median ms", "p95 ms",
+                        Summarise(drawnWays).median);
             for (size_t p = 0; p < kPartCount; ++p) {
                 const Percentiles figure = Summarise(samples[p]);
                 std::printf("    %-36s %10.2f %10.2f", kParts[p], figure.median * 1e3, figure.p95 * 1e3);
@@ -221,6 +307,7 @@ void MeasureMap(const char* label, const std::string& path, const std::vector<La
     }
     Unlink(lidarDevice);
     Unlink(mapDevice);
+    Unlink(cameraDevice);
 }
 
 }  // namespace
@@ -242,6 +329,19 @@ int main(int argc, char** argv) {
     std::printf("%zu frames per map and view, %dx%d window, %s\n", frames, kWindowWidth, kWindowHeight,
                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 
+    std::string liechtenstein;
+    CameraRig rig;
+    try {
+        liechtenstein = TestDataPath("osm/liechtenstein-2013-08-03.osm.pbf");
+        rig = DemoCameras(TestDataPath("images/park-4000x3000.jpg"));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    // The viewer's console lines (the stitch, the ground fit) are not the figures.
+    std::ostringstream console;
+    std::streambuf* const kept = std::cout.rdbuf(console.rdbuf());
+
     const std::string town = "/tmp/korvane-frame-bench-town-" + std::to_string(getpid()) + ".osm.pbf";
     WriteSyntheticMap(town, kTownLatitude, kTownLongitude);
     const double block = 120.0 / kMetresPerDegreeLatitude;
@@ -250,23 +350,17 @@ int main(int argc, char** argv) {
                {{kTownLatitude - block, kTownLongitude},
                 {kTownLatitude, kTownLongitude},
                 {kTownLatitude, kTownLongitude + townEast}},
-               frames);
+               rig, frames);
     std::remove(town.c_str());
 
-    std::string liechtenstein;
-    try {
-        liechtenstein = TestDataPath("osm/liechtenstein-2013-08-03.osm.pbf");
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
-    MeasureMap("liechtenstein-2013-08-03.osm.pbf", liechtenstein, LongestPrimaryRoad(liechtenstein), frames);
+    MeasureMap("liechtenstein-2013-08-03.osm.pbf", liechtenstein, LongestPrimaryRoad(liechtenstein), rig, frames);
 
     const std::string city = WriteGeneratedCity(200000);
     const double middleRow = kCityLatitude + 400 * kCityRowDegrees;
     MeasureMap("generated city", city,
-               {{middleRow, kCityLongitude}, {middleRow, kCityLongitude + 4 * kCityWaysPerRow * kCityNodeDegrees}},
+               {{middleRow, kCityLongitude}, {middleRow, kCityLongitude + 4 * kCityWaysPerRow * kCityNodeDegrees}}, rig,
                frames);
     std::remove(city.c_str());
+    std::cout.rdbuf(kept);
     return 0;
 }
