@@ -11,8 +11,8 @@
 
 // One map extract in GPU form: a buffer and a vertex array per way, and the
 // segment template that every way draws one instance of per segment.
-// The fields are declared so that their release runs widths, colours,
-// template, vertex arrays, segment buffers, polylines.
+// The fields are declared so that their release runs the way grid, widths,
+// colours, template, vertex arrays, segment buffers, polylines.
 class RoadLayer {
 public:
     RoadLayer() = default;  // generates the template buffer's name
