@@ -1,6 +1,7 @@
 // The road extraction on arbitrary small extracts, as XML when the input starts like XML
 // and as PBF otherwise. A bad extract must end with an exception, never with a crash or a
 // sanitizer report; a good one must give one colour and one width per polyline.
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <set>
 #include <string>
 
 #include "roadmap/RoadExtract.h"
@@ -21,6 +23,20 @@ std::string MakeFile(const char* suffix) {
     if (fd < 0) std::abort();
     close(fd);
     return pattern;
+}
+
+// The descriptors open now. libosmium 2.19 leaves the input file's descriptor open when
+// a PBF extract fails to parse; the harness closes what an input left behind so that a
+// long run does not end for want of descriptors.
+std::set<int> OpenDescriptors() {
+    std::set<int> open;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (const dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] != '.') open.insert(std::atoi(entry->d_name));
+        }
+        closedir(dir);
+    }
+    return open;
 }
 
 struct Files {
@@ -41,12 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!file) return 0;
     const bool written = std::fwrite(data, 1, size, file) == size;
     if (std::fclose(file) != 0 || !written) return 0;
+    const std::set<int> before = OpenDescriptors();
     try {
         const RoadExtract extract = ExtractRoads(path);
         if (extract.colors.size() != extract.polylines.size() || extract.widths.size() != extract.polylines.size()) {
             std::abort();
         }
     } catch (const std::exception&) {
+    }
+    for (int fd : OpenDescriptors()) {
+        if (!before.count(fd)) close(fd);
     }
     return 0;
 }
