@@ -64,6 +64,11 @@ void ViewerApp::OnKeyDown(const SDL_KeyboardEvent& key) {
     if constexpr (variant::kBackgroundToggle) {
         if (code == SDLK_SPACE) ToggleBackground();
     }
+    // Held down, these would flicker the overlay or write a file per repeat.
+    if (key.repeat == 0) {
+        if (code == SDLK_F1) showStatus = !showStatus;
+        if (code == SDLK_p) screenshotRequested = true;
+    }
 }
 
 void ViewerApp::OnKeyUp(const SDL_KeyboardEvent& key) {

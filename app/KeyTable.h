@@ -9,7 +9,7 @@ struct KeyBinding {
     const char* effect;
 };
 
-inline constexpr std::array<KeyBinding, 11> kKeyTable = {{
+inline constexpr std::array<KeyBinding, 13> kKeyTable = {{
     {"W / S, A / D", "fly forward / back, left / right (held)"},
     {"Shift", "quarter speed (held)"},
     {"left drag", "look around"},
@@ -22,5 +22,7 @@ inline constexpr std::array<KeyBinding, 11> kKeyTable = {{
                                      : "show or hide the road map"},
     {"Space", variant::kBackgroundToggle ? "switch the background between black and white"
                                          : "no effect (the background stays white)"},
+    {"F1", "show or hide this status overlay"},
+    {"P", "save a screenshot in the working directory"},
     {"Escape", "quit"},
 }};

@@ -1,12 +1,15 @@
 #include "app/ViewerApp.h"
 
 #include <GL/glew.h>
+#include <imgui.h>
 
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <osmium/index/index.hpp>
 
+#include "app/Screenshot.h"
+#include "app/StatusOverlay.h"
 #include "config/Variant.h"
 #include "lidar/CameraLimits.h"
 
@@ -135,4 +138,28 @@ void ViewerApp::Draw() {
     // Upper half: the panorama.
     glViewport(0, halfHeight, windowWidth, halfHeight);
     panorama->Render();
+}
+
+void ViewerApp::SubmitInterface() {
+    if (!showStatus) return;
+    StatusOverlayView view;
+    view.lidar = pointCloud->FrameStatus();
+    view.cameras = panorama->FrameStatus();
+    view.metadata = roadMap->metadataShm ? &roadMap->metadataShm->Status() : nullptr;
+    view.vehicle = &roadMap->track;
+    view.coloring = pointCloud->Coloring();
+    view.framesPerSecond = ImGui::GetIO().Framerate;
+    SubmitStatusOverlay(view);
+}
+
+void ViewerApp::TakeRequestedScreenshot() {
+    if (!screenshotRequested) return;
+    screenshotRequested = false;
+    const std::time_t now = std::time(nullptr);
+    const std::string name = SaveScreenshot(windowWidth, windowHeight, now);
+    if (name.empty()) {
+        std::cerr << "[Screenshot] Could not write " << ScreenshotName(now) << " in the working directory" << std::endl;
+    } else {
+        std::cout << "Screenshot saved: " << name << std::endl;
+    }
 }

@@ -40,6 +40,10 @@ public:
     // The sensor views take what was published; the camera images reach the point cloud.
     void Update();
     void Draw();
+    // The status overlay, when F1 turned it on; between the layer's new frame and its render.
+    void SubmitInterface();
+    // After the whole frame is drawn, before the swap: the screenshot that P asked for.
+    void TakeRequestedScreenshot();
 
     FlyCamera& Camera() { return camera; }
     const LiDARPointCloud& PointCloud() const { return *pointCloud; }
@@ -48,6 +52,7 @@ public:
     // True when Init stopped at a map extract that could not be read (already reported).
     bool MapLoadFailed() const { return mapLoadFailed; }
     glm::vec4 ClearColor() const { return clearColor; }
+    bool ShowStatus() const { return showStatus; }
 
 private:
     // Back to the start view: eye (0, 15, 50) looking at the origin.
@@ -72,6 +77,9 @@ private:
     std::unique_ptr<RoadMap> roadMap;
     bool showMap = true;
     bool mapLoadFailed = false;
+    // F1; off at every start, saved nowhere.
+    bool showStatus = false;
+    bool screenshotRequested = false;
 };
 
 // The projection of the 3D view for a window size: the view fills the lower half.

@@ -64,8 +64,10 @@ void RunFrameLoop(SDL_Window* window, ViewerApp& app) {
         app.Update();
 
         app.Draw();
+        app.SubmitInterface();
         ImGui::Render();
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        app.TakeRequestedScreenshot();
         SDL_GL_SwapWindow(window);
     }
 }

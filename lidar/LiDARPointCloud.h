@@ -64,6 +64,8 @@ public:
     // imageWidth × imageHeight pixels. Layers from 4 on are left as they are.
     void UploadCameraImages(const std::vector<const uint8_t*>& bitmaps);
 
+    // The LiDAR device's frames; null before Init.
+    const DeviceStatus* FrameStatus() const { return lidarMemory ? &lidarMemory->Status() : nullptr; }
     int32_t CameraCount() const { return cameraCount; }
     int32_t ImageWidth() const { return imageWidth; }
     int32_t ImageHeight() const { return imageHeight; }

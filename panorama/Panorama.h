@@ -44,6 +44,8 @@ public:
     const uint8_t* Image(int32_t camera) const { return images[camera].data(); }
     // True when the last Update took new images.
     bool ImagesArrived() const { return imagesArrived; }
+    // The camera device's frames, for the status overlay; null before Init.
+    const DeviceStatus* FrameStatus() const { return cameraMemory ? &cameraMemory->Status() : nullptr; }
 
     GLuint TextureName(int32_t camera) const { return textures[camera].Name(); }
     const std::vector<glm::mat3>& Homographies() const { return homographies; }

@@ -30,4 +30,6 @@ void VehicleTrack::Accept(float latitude, float longitude, const glm::vec3& plan
         std::cout << "A->B bearing: " << static_cast<double>(heading) * 57.29577951308232 << " deg\n";
     }
     mapRot = HeadingRotation(heading, HeadingAxis(planeNormal));
+    headingRadians = heading;
+    headingKnown = true;
 }

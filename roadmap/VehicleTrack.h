@@ -24,4 +24,6 @@ public:
     int32_t positionCount = 0;
     PositionHistory history;
     glm::mat4 mapRot{1.0f};
+    float headingRadians = 0.0f;  // clockwise from north, the one mapRot turns by
+    bool headingKnown = false;
 };

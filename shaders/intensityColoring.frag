@@ -7,6 +7,7 @@ out vec4 fragColor;
 
 // A Turbo-like rainbow: deep blue for weak returns through cyan, green and
 // yellow to red for strong ones, bright enough at both ends to read on black.
+// The status overlay's legend draws the same stops (lidar/IntensityRamp.h).
 const int kStops = 9;
 const vec3 kRamp[kStops] = vec3[](
     vec3(0.23, 0.16, 0.58),

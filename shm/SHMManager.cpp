@@ -39,6 +39,8 @@ bool SHMManager::FlagChanged() {
     }
     if (value == lastFlag) return false;
     lastFlag = value;
+    // A flag that could not be read is no frame.
+    if (value == 0 || value == 1) status.RecordFrame();
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "shm/DeviceStatus.h"
 #include "shm/FlagFormat.h"
 #include "shm/RepeatedLines.h"
 #include "shm/SharedMemory.h"
@@ -28,6 +29,8 @@ public:
     // On failure (also for a pair the configuration does not name) the destination
     // is left untouched.
     void ReadBuffer(void* destination, int32_t pairIndex);
+    // Every flip of the flag to 0 or 1 so far: the frames the producer published.
+    const DeviceStatus& Status() const { return status; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -53,4 +56,5 @@ private:
     RepeatedLines messages;
     shm::Reporter report;
     Clock::time_point nextReplacementCheck;
+    DeviceStatus status;
 };

@@ -149,9 +149,13 @@ TEST(SHMManager, FlagSequenceDeliversOneReadPerFlip) {
         return 0;
     });
     const bool changed[] = {false, true, false, true, false, true};
+    uint64_t flips = 0;
     for (int step = 0; step < 6; ++step) {
         ASSERT_TRUE(producer.Link().Expect('s')) << "step " << step;
         ASSERT_EQ(manager.FlagChanged(), changed[step]) << "step " << step;
+        // The status overlay counts exactly the flips as frames.
+        if (changed[step]) ++flips;
+        EXPECT_EQ(manager.Status().Frames(), flips) << "step " << step;
         if (changed[step]) {
             for (int32_t pair = 0; pair < 2; ++pair) {
                 std::vector<uint8_t> destination = Filled(0);

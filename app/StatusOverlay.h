@@ -1,0 +1,18 @@
+#pragma once
+#include "lidar/LiDARPointCloud.h"
+#include "roadmap/VehicleTrack.h"
+#include "shm/DeviceStatus.h"
+
+// What the status overlay shows; device statuses may be null (never opened: waiting).
+struct StatusOverlayView {
+    const DeviceStatus* lidar = nullptr;
+    const DeviceStatus* cameras = nullptr;
+    const DeviceStatus* metadata = nullptr;
+    const VehicleTrack* vehicle = nullptr;
+    LiDARPointCloud::ColoringMode coloring = LiDARPointCloud::kIntensity;
+    float framesPerSecond = 0.0f;
+};
+
+// Submits the overlay to the user-interface layer for this frame: a window in the
+// top-left corner that takes no input and is never written to the layer's settings file.
+void SubmitStatusOverlay(const StatusOverlayView& view);
