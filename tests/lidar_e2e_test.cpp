@@ -9,6 +9,7 @@
 #include <regex>
 #include <thread>
 
+#include "support/ConsoleBlocks.h"
 #include "support/Process.h"
 #include "support/Screen.h"
 #include "support/TempFile.h"
@@ -46,24 +47,10 @@ Census Count(const cv::Mat& screen) {
     return c;
 }
 
-size_t Occurrences(const std::string& text, const std::string& what) {
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
-    return count;
-}
-
 // The console block of the first fit after `fitsBefore` earlier ones, once its last line is in.
 std::string NextFitBlock(ChildProcess& viewer, size_t fitsBefore) {
-    std::string line;
-    do {
-        const std::string out = viewer.Out();
-        if (Occurrences(out, "GROUND PLANE:") > fitsBefore) {
-            const std::string block = out.substr(out.rfind("GROUND PLANE:"));
-            const size_t last = block.find("D= ");
-            if (last != std::string::npos && block.find('\n', last) != std::string::npos) return block;
-        }
-    } while (viewer.ReadLine(line, 10));
-    return "";
+    return NextBlock(
+        viewer, "GROUND PLANE:", fitsBefore, [](const std::string& block) { return HasWholeLine(block, "D= "); }, 10);
 }
 
 // The screen once it shows what `shows` looks for, or after 20 s, kept as a PNG. A key

@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 #include <thread>
 
+#include "support/ConsoleBlocks.h"
 #include "support/Process.h"
 #include "support/Screen.h"
 #include "support/TestConfig.h"
@@ -36,26 +37,15 @@ TestConfigOptions DemoCameras() {
     return options;
 }
 
-size_t Occurrences(const std::string& text, const std::string& what) {
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
-    return count;
-}
-
 // Reads the viewer's console until the estimation after `before` earlier ones has printed
 // its last pair's outcome; returns that estimation's text.
 std::string NextEstimation(ChildProcess& viewer, size_t before) {
-    std::string line;
-    do {
-        const std::string out = viewer.Out();
-        if (Occurrences(out, "UPDATING HOMOGRAPHIES...") > before) {
-            const std::string block = out.substr(out.rfind("UPDATING HOMOGRAPHIES..."));
-            if (block.find("FAILED") != std::string::npos) return block;
-            const size_t last = block.find("img2 -> img3: ");
-            if (last != std::string::npos && block.find('\n', last) != std::string::npos) return block;
-        }
-    } while (viewer.ReadLine(line, 30));
-    return "";
+    return NextBlock(
+        viewer, "UPDATING HOMOGRAPHIES...", before,
+        [](const std::string& block) {
+            return block.find("FAILED") != std::string::npos || HasWholeLine(block, "img2 -> img3: ");
+        },
+        30);
 }
 
 cv::Mat Shot(const std::string& name) {
