@@ -36,12 +36,6 @@ std::array<float, 9> Intrinsics(double focal, int width, int height) {
     return {static_cast<float>(focal), 0, width / 2.0f, 0, static_cast<float>(focal), height / 2.0f, 0, 0, 1};
 }
 
-cv::Matx33d FromArray(const std::array<float, 9>& values) {
-    cv::Matx33d matrix;
-    for (int i = 0; i < 9; ++i) matrix(i / 3, i % 3) = values[i];
-    return matrix;
-}
-
 cv::Vec3d Bilinear(const cv::Mat& image, double x, double y) {
     cv::Mat patch;
     cv::getRectSubPix(image, cv::Size(1, 1), cv::Point2f(static_cast<float>(x), static_cast<float>(y)), patch, CV_32F);
@@ -72,8 +66,8 @@ TEST(CameraView, ShowsAtEachPixelWhatTheCalibrationProjectsThere) {
     while (checked < 200) {
         // A point ahead-left of the vehicle, in LiDAR axes (x forward, y left, z up).
         const cv::Vec3d p(10, rng.uniform(-2.0, 12.0), rng.uniform(-6.0, 3.0));
-        const cv::Vec3d q = FromArray(R) * p;
-        const cv::Vec3d pixel = FromArray(K) * q;
+        const cv::Vec3d q = RowByRow(R) * p;
+        const cv::Vec3d pixel = RowByRow(K) * q;
         const double u = pixel[0] / pixel[2], v = pixel[1] / pixel[2];
         if (q[2] <= 0 || u < 1 || v < 1 || u >= width - 1 || v >= height - 1) continue;
         // The same point in the photograph: x right = -y, y down = -z, forward = x.
@@ -106,7 +100,7 @@ TEST(CameraView, NeighboursOverlapAsTheirCalibrationsSay) {
     const std::array<float, 9> left = TurnedCameraRotation(10), right = TurnedCameraRotation(-10);
     const cv::Mat a = RenderCameraView(Photo(), 90, left, K, width, height);
     const cv::Mat b = RenderCameraView(Photo(), 90, right, K, width, height);
-    const cv::Matx33d aToB = FromArray(K) * FromArray(right) * FromArray(left).t() * FromArray(K).inv();
+    const cv::Matx33d aToB = RowByRow(K) * RowByRow(right) * RowByRow(left).t() * RowByRow(K).inv();
     int overlap = 0;
     double total = 0;
     for (int r = 10; r < height - 10; r += 7) {

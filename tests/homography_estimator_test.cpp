@@ -52,12 +52,6 @@ Rig MakeRig(int cameras, int width, int height, double spacing = 20) {
     return rig;
 }
 
-cv::Matx33d FromArray(const std::array<float, 9>& values) {
-    cv::Matx33d matrix;
-    for (int i = 0; i < 9; ++i) matrix(i / 3, i % 3) = values[i];
-    return matrix;
-}
-
 // Camera i's picture as the viewer gets it: rendered, sent as a payload, converted back.
 cv::Mat GrayView(const Rig& rig, size_t camera) {
     const cv::Mat view = RenderCameraView(Photo(), kPhotoHfov, rig.R(camera), rig.K(), rig.width, rig.height);
@@ -80,9 +74,9 @@ cv::Matx33d TrueCanvasMatrix(const Rig& rig, size_t camera, double userAngle) {
     const cv::Matx33d T(1.0 / rig.width, 0, 0, 0, -1.0 / rig.height, 1, 0, 0, 1);
     const cv::Matx33d canvas(1, 0, -1.5, 0, 1, 0, 0, 0, 1);
     const double middleYaw = m == 0 ? rig.yaws[0] : (rig.yaws[m - 1] + rig.yaws[m]) / 2;
-    const cv::Matx33d virtualR = FromArray(TurnedCameraRotation(middleYaw - userAngle * 180 / kPi, rig.pitch));
-    const cv::Matx33d K = FromArray(rig.K());
-    return T * K * FromArray(rig.R(camera)) * virtualR.t() * (T * K).inv() * canvas;
+    const cv::Matx33d virtualR = RowByRow(TurnedCameraRotation(middleYaw - userAngle * 180 / kPi, rig.pitch));
+    const cv::Matx33d K = RowByRow(rig.K());
+    return T * K * RowByRow(rig.R(camera)) * virtualR.t() * (T * K).inv() * canvas;
 }
 
 // The stored (upload-form) matrix back as X.
@@ -249,7 +243,7 @@ TEST_F(FourCameras, PrintsThePairsFromTheMiddleOutwards) {
     EXPECT_EQ(report[2], "axis:");
     EXPECT_EQ(report[3] + "\n" + report[4] + "\n" + report[5], Formatted(estimator->middleAxis));
     // The axis is the vehicle's up axis, seen from camera 2.
-    const cv::Vec3d up = FromArray(rig->R(2)) * cv::Vec3d(0, 0, 1);
+    const cv::Vec3d up = RowByRow(rig->R(2)) * cv::Vec3d(0, 0, 1);
     EXPECT_NEAR(std::abs(up.dot(cv::Vec3d(estimator->middleAxis))), 1.0, 1e-3);
 }
 
@@ -477,7 +471,7 @@ TEST(HomographyEstimator, RotationFromPairsOfIdenticalDirectionsIsTheIdentity) {
     EXPECT_LT(cv::norm(R - cv::Mat::eye(3, 3, CV_64F), cv::NORM_INF), 1e-12) << R;
 
     // A known turn is recovered from the directions it carries onto others.
-    const cv::Mat turn = cv::Mat(FromArray(TurnedCameraRotation(20, 5)) * FromArray(TurnedCameraRotation(0, 5)).t());
+    const cv::Mat turn = cv::Mat(RowByRow(TurnedCameraRotation(20, 5)) * RowByRow(TurnedCameraRotation(0, 5)).t());
     const cv::Mat recovered = HomographyEstimator::RotationFromPairs(turn * directions, directions);
     EXPECT_LT(cv::norm(recovered - turn, cv::NORM_INF), 1e-6) << recovered;  // R from floats
 }

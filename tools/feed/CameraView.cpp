@@ -5,16 +5,16 @@
 
 namespace {
 
+// LiDAR axes (x forward, y left, z up) to the axes of a camera looking forward (x right, y down, z forward).
+const cv::Matx33d kForwardCamera(0, -1, 0, 0, 0, -1, 1, 0, 0);
+
+}  // namespace
+
 cv::Matx33d RowByRow(const std::array<float, 9>& values) {
     cv::Matx33d matrix;
     for (int i = 0; i < 9; ++i) matrix(i / 3, i % 3) = values[i];
     return matrix;
 }
-
-// LiDAR axes (x forward, y left, z up) to the axes of a camera looking forward (x right, y down, z forward).
-const cv::Matx33d kForwardCamera(0, -1, 0, 0, 0, -1, 1, 0, 0);
-
-}  // namespace
 
 std::array<float, 9> TurnedCameraRotation(double yawDegrees, double pitchDegrees) {
     const double c = std::cos(yawDegrees * CV_PI / 180), s = std::sin(yawDegrees * CV_PI / 180);

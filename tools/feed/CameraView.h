@@ -19,6 +19,9 @@ constexpr double kDefaultPhotoHfovDegrees = 90;
 cv::Mat RenderCameraView(const cv::Mat& photo, double photoHfovDegrees, const std::array<float, 9>& R,
                          const std::array<float, 9>& K, int width, int height);
 
+// A 3 x 3 matrix of nine values given row by row, as R and K are written.
+cv::Matx33d RowByRow(const std::array<float, 9>& values);
+
 // R of a camera at the vehicle's origin looking along the forward axis turned by
 // `yawDegrees` about the up axis (positive: to the left), then tilted down by
 // `pitchDegrees` about its own horizontal axis; its rows stay level.
