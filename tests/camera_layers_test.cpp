@@ -3,7 +3,6 @@
 // A real context and a producer in a second process.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <opencv2/core.hpp>
 
@@ -66,9 +65,7 @@ TEST(CameraLayers, AreCopiedAtStartUpAndAfterNewImagesOnly) {
         ProducerGroup group(config.camera, kCameraBufferBytes);
         for (const std::vector<uint8_t>& payload : payloads) {
             if (!link.Expect('p', 30)) return 1;
-            for (size_t pair = 0; pair < group.PairCount(); ++pair)
-                std::memcpy(group.IdleBuffer(pair), payload.data(), payload.size());
-            group.Flip();
+            if (!group.PublishAll(std::vector<std::vector<uint8_t>>(group.PairCount(), payload))) return 1;
             link.Send('k');
         }
         return 0;

@@ -233,6 +233,44 @@ TEST(ProducerGroup, PublishOneWritesOneBufferAndFlipsOrRefusesWhatDoesNotFit) {
     }
 }
 
+// Payload i into the idle buffer of pair i, flipped only by PublishAll; payloads that do
+// not fit write nothing.
+TEST(ProducerGroup, PublishAllWritesEveryPairsIdleBufferThenFlipsOrRefusesWhatDoesNotFit) {
+    ShmObjects objects;
+    ProducerGroup producer(objects.Device("all", 2), 64);
+    ASSERT_TRUE(producer.Ready());
+    const auto contents = [&](size_t pair, int side) {
+        return std::vector<uint8_t>(producer.Buffer(pair, side), producer.Buffer(pair, side) + 64);
+    };
+    const auto filled = [](size_t count, uint8_t value) {
+        std::vector<uint8_t> expected(64, 0);
+        std::fill(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(count), value);
+        return expected;
+    };
+    ASSERT_TRUE(producer.WriteIdle({std::vector<uint8_t>(8, 0x11)}));
+    EXPECT_EQ(producer.LoadFlag(), 0);
+    EXPECT_EQ(contents(0, 1), filled(8, 0x11));
+    EXPECT_EQ(contents(1, 1), filled(0, 0));
+
+    ASSERT_TRUE(producer.PublishAll({std::vector<uint8_t>(16, 0x42), std::vector<uint8_t>(64, 0x43)}));
+    EXPECT_EQ(producer.LoadFlag(), 1);
+    EXPECT_EQ(contents(0, 1), filled(16, 0x42));
+    EXPECT_EQ(contents(1, 1), filled(64, 0x43));
+
+    const std::vector<std::vector<uint8_t>> tooMany(3, std::vector<uint8_t>(4, 0x55));
+    const std::vector<std::vector<uint8_t>> tooLarge = {std::vector<uint8_t>(4, 0x55), std::vector<uint8_t>(65, 0x55)};
+    for (const auto& payloads : {tooMany, tooLarge}) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(producer.PublishAll(payloads));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("cannot write " + std::to_string(payloads.size()) + " payloads into 2 buffer pairs"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(producer.LoadFlag(), 1);
+        for (size_t pair = 0; pair < 2; ++pair) EXPECT_EQ(contents(pair, 0), filled(0, 0));
+    }
+}
+
 // A producer restarted while the viewer runs continues from the flag it finds.
 TEST(ProducerGroup, ContinuesFromTheExistingFlagAndGrowsShortObjects) {
     ShmObjects objects;

@@ -70,10 +70,8 @@ public:
               for (char command; link.Receive(command, 30);) {
                   if (command == 'p' || command == 'w') {
                       const Frame& frame = frames[next];
-                      for (size_t pair = 0; pair < group.PairCount(); ++pair) {
-                          const std::vector<uint8_t>& payload = frame[frame.size() == 1 ? 0 : pair];
-                          std::memcpy(group.IdleBuffer(pair), payload.data(), payload.size());
-                      }
+                      // A frame of one image shows it in every camera.
+                      if (!group.WriteIdle(frame.size() == 1 ? Frame(group.PairCount(), frame[0]) : frame)) return 3;
                       next = (next + 1) % frames.size();
                   }
                   if (command == 'p' || command == 'f') group.Flip();

@@ -1,6 +1,5 @@
 #include "tools/feed/CameraSource.h"
 
-#include <cstring>
 #include <stdexcept>
 
 #include "tools/feed/CameraPayload.h"
@@ -35,10 +34,7 @@ CameraSource::CameraSource(const DeviceConfig& device, const std::vector<std::st
 }
 
 bool CameraSource::Publish(uint64_t, std::string& note) {
-    for (size_t i = 0; i < payloads.size(); ++i) {
-        std::memcpy(group.IdleBuffer(i), payloads[i].data(), payloads[i].size());
-    }
-    group.Flip();
+    if (!group.PublishAll(payloads)) return false;
     note += "camera " + std::to_string(imageCount) + "/" + std::to_string(payloads.size()) + " images";
     return true;
 }

@@ -1,6 +1,5 @@
 #include "tools/feed/CameraViewSource.h"
 
-#include <cstring>
 #include <stdexcept>
 
 #include "panorama/CameraImageFormat.h"
@@ -46,10 +45,7 @@ CameraViewSource::CameraViewSource(const DeviceConfig& device, const std::vector
 }
 
 bool CameraViewSource::Publish(uint64_t, std::string& note) {
-    for (size_t i = 0; i < payloads.size(); ++i) {
-        std::memcpy(group.IdleBuffer(i), payloads[i].data(), payloads[i].size());
-    }
-    group.Flip();
+    if (!group.PublishAll(payloads)) return false;
     note += "camera " + std::to_string(payloads.size()) + " views of " + photoName;
     return true;
 }

@@ -77,11 +77,7 @@ bool KittiPublisher::Prepare(const ReplayEvent& event, std::string& why) {
                         why += (why.empty() ? "" : "; ") + std::string(e.what());
                     }
                 }
-                if (read == 0) return false;
-                for (size_t i = 0; i < cameraImages.size(); ++i) {
-                    std::memcpy(camera->IdleBuffer(i), cameraImages[i].data(), cameraImages[i].size());
-                }
-                return true;
+                return read > 0 && camera->WriteIdle(cameraImages);
             }
             case ReplayStream::Position: {
                 const std::string path = drive.oxts[0].FramePath(event.frame);

@@ -51,6 +51,26 @@ bool ProducerGroup::PublishOne(size_t pair, const void* bytes, uint64_t count) {
     return true;
 }
 
+bool ProducerGroup::WriteIdle(const std::vector<std::vector<uint8_t>>& payloads) {
+    bool fits = payloads.size() <= buffers.size();
+    for (const std::vector<uint8_t>& payload : payloads) fits = fits && payload.size() <= bufferSize;
+    if (!fits) {
+        std::cerr << "korvane-feed: cannot write " << payloads.size() << " payloads into " << buffers.size()
+                  << " buffer pairs (buffers of " << bufferSize << " bytes)" << std::endl;
+        return false;
+    }
+    for (size_t pair = 0; pair < payloads.size(); ++pair) {
+        std::memcpy(IdleBuffer(pair), payloads[pair].data(), payloads[pair].size());
+    }
+    return true;
+}
+
+bool ProducerGroup::PublishAll(const std::vector<std::vector<uint8_t>>& payloads) {
+    if (!WriteIdle(payloads)) return false;
+    Flip();
+    return true;
+}
+
 uint8_t* ProducerGroup::Buffer(size_t pair, int side) const {
     return side == 0 ? buffers[pair].first.view.Data() : buffers[pair].second.view.Data();
 }

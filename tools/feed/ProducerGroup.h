@@ -28,6 +28,12 @@ public:
     // buffer and the other pairs' idle buffers keep what they hold. False, with nothing
     // written, for a pair the group lacks or more bytes than a buffer holds (reported).
     bool PublishOne(size_t pair, const void* bytes, uint64_t count);
+    // Writes payload i into the idle buffer of pair i without flipping; pairs beyond the
+    // payloads keep what they hold. False, with nothing written, for more payloads than
+    // pairs or one larger than a buffer (reported).
+    bool WriteIdle(const std::vector<std::vector<uint8_t>>& payloads);
+    // WriteIdle, then Flip() when it succeeded.
+    bool PublishAll(const std::vector<std::vector<uint8_t>>& payloads);
 
     // Raw access, for tests and tools that need to drive the flag by hand.
     uint8_t* Buffer(size_t pair, int side) const;
