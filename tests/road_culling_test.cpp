@@ -12,6 +12,7 @@
 #include "roadmap/VehicleMetadata.h"
 #include "support/GlContext.h"
 #include "support/OsmFixture.h"
+#include "support/PrimitiveCount.h"
 #include "support/ShmObjects.h"
 #include "tools/feed/ProducerGroup.h"
 
@@ -157,15 +158,7 @@ TEST_F(RoadCullingTest, AMapFarOutsideTheViewDrawsNoTriangle) {
     SetWindowProjection(camera, kWidth, 2 * kHeight);
     camera.SetView({0.0f, 15.0f, 50.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
     map.Update(camera.ViewProjection(), GroundPlane());
-    GLuint query = 0;
-    glGenQueries(1, &query);
-    glBeginQuery(GL_PRIMITIVES_GENERATED, query);
-    map.Render();
-    glEndQuery(GL_PRIMITIVES_GENERATED);
-    GLuint primitives = 1;
-    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &primitives);
-    glDeleteQueries(1, &query);
-    EXPECT_EQ(primitives, 0u);
+    EXPECT_EQ(PrimitivesGenerated([&] { map.Render(); }), 0u);
     EXPECT_TRUE(map.visibleWays.empty());
 }
 

@@ -13,6 +13,7 @@
 #include "support/GlContext.h"
 #include "support/OffscreenTarget.h"
 #include "support/OsmFixture.h"
+#include "support/PrimitiveCount.h"
 #include "support/ShmObjects.h"
 #include "tools/feed/ProducerGroup.h"
 
@@ -162,16 +163,8 @@ TEST_F(RoadMapTest, DrawsOneInstancePerSegmentAndSkipsShortWays) {
     RoadMap map(device, file.path);
     // Looking down on the crossing, so that every way is in view and none is culled.
     PublishAndUpdate(map, kLat, kLon);
-    GLuint query = 0;
-    glGenQueries(1, &query);
-    glBeginQuery(GL_PRIMITIVES_GENERATED, query);
-    map.Render();
-    glEndQuery(GL_PRIMITIVES_GENERATED);
-    GLuint primitives = 0;
-    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &primitives);
-    glDeleteQueries(1, &query);
     // Two ways of three points and one of two: five segments, two triangles each.
-    EXPECT_EQ(primitives, 10u);
+    EXPECT_EQ(PrimitivesGenerated([&] { map.Render(); }), 10u);
 
     GLint program = -1;
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
