@@ -18,6 +18,7 @@ namespace {
 constexpr double kCoordinateUnitsPerDegree = 10000000.0;
 // Below this many nodes a thread costs more than it saves.
 constexpr size_t kNodesPerThread = 16384;
+constexpr size_t kNodesPerBlock = 256;
 
 size_t UsableCores() {
     cpu_set_t cores;
@@ -26,15 +27,27 @@ size_t UsableCores() {
 }
 
 void ProjectWays(const RoadWayCollector& ways, size_t first, size_t last, std::vector<Polyline>& polylines) {
-    size_t node = first == 0 ? 0 : ways.wayEnds[first - 1];
-    for (size_t way = first; way < last; ++way) {
-        Polyline& polyline = polylines[way];
-        polyline.reserve(ways.wayEnds[way] - node);
-        for (; node < ways.wayEnds[way]; ++node) {
-            const osmium::Location location = ways.locations[node];
-            const UtmCoordinates utm = LatLonToUtm(static_cast<double>(location.y()) / kCoordinateUnitsPerDegree,
-                                                   static_cast<double>(location.x()) / kCoordinateUnitsPerDegree);
-            polyline.push_back({static_cast<float>(utm.easting), static_cast<float>(utm.northing)});
+    const size_t firstNode = first == 0 ? 0 : ways.wayEnds[first - 1];
+    const size_t endNode = first == last ? firstNode : ways.wayEnds[last - 1];
+    for (size_t way = first, node = firstNode; way < last; node = ways.wayEnds[way++])
+        polylines[way].reserve(ways.wayEnds[way] - node);
+    // The nodes in blocks across way boundaries, so a block is long enough to vectorise.
+    double latitudes[kNodesPerBlock];
+    double longitudes[kNodesPerBlock];
+    UtmCoordinates projected[kNodesPerBlock];
+    size_t way = first;
+    for (size_t blockStart = firstNode; blockStart < endNode; blockStart += kNodesPerBlock) {
+        const size_t count = std::min(kNodesPerBlock, endNode - blockStart);
+        for (size_t i = 0; i < count; ++i) {
+            const osmium::Location location = ways.locations[blockStart + i];
+            latitudes[i] = static_cast<double>(location.y()) / kCoordinateUnitsPerDegree;
+            longitudes[i] = static_cast<double>(location.x()) / kCoordinateUnitsPerDegree;
+        }
+        LatLonToUtm(latitudes, longitudes, projected, count);
+        for (size_t i = 0; i < count; ++i) {
+            while (ways.wayEnds[way] <= blockStart + i) ++way;
+            polylines[way].push_back(
+                {static_cast<float>(projected[i].easting), static_cast<float>(projected[i].northing)});
         }
     }
 }

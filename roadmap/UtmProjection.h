@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 
 // A point in a UTM zone, metres.
 struct UtmCoordinates {
@@ -9,3 +10,8 @@ struct UtmCoordinates {
 // WGS-84 latitude/longitude in degrees to UTM, in the zone that contains the
 // point (with the Norway and Svalbard exceptions). The zone is not returned.
 UtmCoordinates LatLonToUtm(double latitude, double longitude);
+
+// The same for count points at once (a map's nodes): out[i] gets exactly the
+// bits LatLonToUtm(latitudes[i], longitudes[i]) gives, the arithmetic after the
+// sine-cosine pair runs several points per instruction.
+void LatLonToUtm(const double* latitudes, const double* longitudes, UtmCoordinates* out, size_t count);

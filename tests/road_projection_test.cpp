@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "roadmap/UtmProjection.h"
@@ -96,4 +99,36 @@ TEST(LatLonToUtm, NonFiniteAndFarLongitudes) {
     EXPECT_NEAR(turned.northing, home.northing, 1e-6);
     const UtmCoordinates far = LatLonToUtm(47.5, 3.0e38);  // as large as a float gets
     EXPECT_TRUE(std::isfinite(far.easting) && std::isfinite(far.northing));
+}
+
+// Many points at once give every point the bits it gets alone, whatever its place in
+// the batch and whatever its neighbours: both hemispheres, the zone exceptions, far
+// longitudes and values that are no place on Earth, in a batch longer than one pass.
+TEST(LatLonToUtm, ABatchGivesEveryPointTheBitsOfItsOwnProjection) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> latitudes;
+    std::vector<double> longitudes;
+    for (int i = 0; i < 1000; ++i) {
+        latitudes.push_back(-89.0 + 178.0 * ((i * 37) % 1000) / 999.0);
+        longitudes.push_back(-540.0 + 1080.0 * ((i * 91) % 1000) / 999.0);
+    }
+    const std::pair<double, double> specials[] = {{60.0, 5.0},   {78.0, 22.0},  {0.0, 0.0},  {-0.0, 180.0},
+                                                  {nan, 18.0},   {47.5, inf},   {47.5, nan}, {-inf, 18.0},
+                                                  {-33.9, 18.4}, {47.5, 3.0e38}};
+    for (size_t k = 0; k < std::size(specials); ++k) {
+        latitudes[k * 97 + 1] = specials[k].first;
+        longitudes[k * 97 + 1] = specials[k].second;
+    }
+    std::vector<UtmCoordinates> batch(latitudes.size());
+    LatLonToUtm(latitudes.data(), longitudes.data(), batch.data(), batch.size());
+    for (size_t i = 0; i < batch.size(); ++i) {
+        const UtmCoordinates alone = LatLonToUtm(latitudes[i], longitudes[i]);
+        if (std::isnan(alone.easting)) {
+            EXPECT_TRUE(std::isnan(batch[i].easting) && std::isnan(batch[i].northing)) << i;
+            continue;
+        }
+        EXPECT_EQ(std::memcmp(&batch[i], &alone, sizeof alone), 0)
+            << i << ": " << latitudes[i] << ", " << longitudes[i];
+    }
 }
