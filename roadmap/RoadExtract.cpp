@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <osmium/handler/node_locations_for_ways.hpp>
 #include <osmium/index/map/flex_mem.hpp>
 #include <osmium/io/any_input.hpp>
@@ -31,23 +32,32 @@ void ProjectWays(const RoadWayCollector& ways, size_t first, size_t last, std::v
     const size_t endNode = first == last ? firstNode : ways.wayEnds[last - 1];
     for (size_t way = first, node = firstNode; way < last; node = ways.wayEnds[way++])
         polylines[way].reserve(ways.wayEnds[way] - node);
-    // The nodes in blocks across way boundaries, so a block is long enough to vectorise.
+    // The nodes in blocks across way boundaries, so a block is long enough to
+    // vectorise. A node repeating the one before it (where one way ends and the next
+    // begins, as along a split road) is projected once: the projection is a pure
+    // function of the location.
     double latitudes[kNodesPerBlock];
     double longitudes[kNodesPerBlock];
     UtmCoordinates projected[kNodesPerBlock];
+    uint16_t projectionOf[kNodesPerBlock];
     size_t way = first;
     for (size_t blockStart = firstNode; blockStart < endNode; blockStart += kNodesPerBlock) {
         const size_t count = std::min(kNodesPerBlock, endNode - blockStart);
+        size_t distinct = 0;
         for (size_t i = 0; i < count; ++i) {
             const osmium::Location location = ways.locations[blockStart + i];
-            latitudes[i] = static_cast<double>(location.y()) / kCoordinateUnitsPerDegree;
-            longitudes[i] = static_cast<double>(location.x()) / kCoordinateUnitsPerDegree;
+            if (i == 0 || location != ways.locations[blockStart + i - 1]) {
+                latitudes[distinct] = static_cast<double>(location.y()) / kCoordinateUnitsPerDegree;
+                longitudes[distinct] = static_cast<double>(location.x()) / kCoordinateUnitsPerDegree;
+                ++distinct;
+            }
+            projectionOf[i] = static_cast<uint16_t>(distinct - 1);
         }
-        LatLonToUtm(latitudes, longitudes, projected, count);
+        LatLonToUtm(latitudes, longitudes, projected, distinct);
         for (size_t i = 0; i < count; ++i) {
             while (ways.wayEnds[way] <= blockStart + i) ++way;
-            polylines[way].push_back(
-                {static_cast<float>(projected[i].easting), static_cast<float>(projected[i].northing)});
+            const UtmCoordinates& utm = projected[projectionOf[i]];
+            polylines[way].push_back({static_cast<float>(utm.easting), static_cast<float>(utm.northing)});
         }
     }
 }
