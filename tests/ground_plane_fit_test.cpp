@@ -95,15 +95,43 @@ TEST(GroundPlaneFit, RealScanLoweredToSensorHeightGivesItsGroundNormal) {
     const glm::vec3 groundNormal(sensorNormal.x, sensorNormal.z, -sensorNormal.y);  // viewer axes
 
     // One frame's worth, evenly through the scan, lowered so the ground is 1.73 m down.
-    std::vector<glm::vec3> positions;
+    std::vector<glm::vec3> candidates, floor;
     for (size_t i = 0; i < kLidarPointCount; ++i) {
         const glm::vec3& p = scan[i * scan.size() / kLidarPointCount];
-        positions.emplace_back(p.x, p.z - 1.70f, -p.y);
+        const glm::vec3 position(p.x, p.z - 1.70f, -p.y);
+        if (!kLowPoints(position)) continue;
+        candidates.push_back(position);
+        const double aboveReference = p.z - (abc.x * p.x + abc.y * p.y + abc.z);
+        if (std::fabs(aboveReference) < 0.025) floor.push_back(position);
     }
-    GroundPlane plane;
-    RunFit(positions, plane);
-    EXPECT_LT(AngleDegrees(plane.normal, groundNormal), 2.0);
-    EXPECT_NEAR(plane.point.y, -1.73f, 0.1f);
+
+    // The fit seeds itself from the clock, so the search is driven here with fixed
+    // seeds. The floor is 2-3 cm thick but the inlier band 0.4 m, with furniture and
+    // wall feet standing in it: a sample tilted by a degree or two still holds almost
+    // all of the floor and gains clutter on its high side, so it can outcount a level
+    // one, and the refit over its band leans towards that clutter. Over seeds 0 to 999
+    // the refit lands 0.04 to 2.33 degrees from the 5 cm reference (mean 0.78) and
+    // keeps at least 99.6 % of the floor within the band. A wall, or a plane tilted
+    // more than 3 degrees, fails.
+    double angleSum = 0.0;
+    const uint32_t kSeeds = 1000;
+    for (uint32_t seed = 0; seed < kSeeds; ++seed) {
+        PlaneFitter fitter;
+        fitter.generator.seed(seed);
+        const GroundSearch search = SearchGroundInliers(fitter, candidates, 0.2f, 1.0f);
+        ASSERT_EQ(search.status, GroundSearch::Status::Found) << "seed " << seed;
+        const GroundPlane plane = FitPlanePca(search.inliers);
+        const double angle = AngleDegrees(plane.normal, groundNormal);
+        angleSum += angle;
+        EXPECT_LT(angle, 3.0) << "seed " << seed;
+        EXPECT_NEAR(plane.point.y, -1.73f, 0.1f) << "seed " << seed;
+        size_t floorKept = 0;
+        for (const glm::vec3& p : floor)
+            if (std::fabs(glm::dot(plane.normal, p - plane.point)) < 0.2f) ++floorKept;
+        EXPECT_GE(floorKept * 100, floor.size() * 99) << "seed " << seed;
+        if (HasFailure()) return;  // the first seed that fails tells enough
+    }
+    EXPECT_LT(angleSum / kSeeds, 1.0);
 }
 
 TEST(GroundPlaneFit, ConsoleBlockOfASuccess) {
