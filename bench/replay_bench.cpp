@@ -5,7 +5,6 @@
 // of the repeats; files are written to /tmp first, so the page cache holds them.
 //
 //     replay_bench [REPEATS]     (default 20)
-#include <lzf.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "bench/MedianTime.h"
+#include "support/CompressedPcdData.h"
 #include "support/TestData.h"
 #include "tools/feed/CameraPayload.h"
 #include "tools/feed/LidarFrame.h"
@@ -84,10 +84,7 @@ int main(int argc, char** argv) {
     std::string columns;
     for (int field = 0; field < 4; ++field)
         for (size_t i = 0; i < points; ++i) columns += Bytes(&scan[i * 4 + field], 4);
-    std::vector<char> packed(columns.size() + columns.size() / 16 + 64);
-    const unsigned packedSize = lzf_compress(columns.data(), static_cast<unsigned>(columns.size()), packed.data(),
-                                             static_cast<unsigned>(packed.size()));
-    const uint32_t sizes[2] = {packedSize, static_cast<uint32_t>(columns.size())};
+    const std::string compressed = CompressedPcdData(columns);
     const std::string ply = "ply\nformat binary_little_endian 1.0\nelement vertex " + std::to_string(points) +
                             "\nproperty float x\nproperty float y\nproperty float z\nproperty float intensity\n"
                             "end_header\n" +
@@ -101,7 +98,7 @@ int main(int argc, char** argv) {
         {"PCD binary, 88 206 points", "scan-binary.pcd",
          PcdHeader(points, "binary") + Bytes(scan.data(), scan.size() * 4)},
         {"PCD binary_compressed, 88 206 points", "scan-compressed.pcd",
-         PcdHeader(points, "binary_compressed") + Bytes(sizes, 8) + std::string(packed.data(), packedSize)},
+         PcdHeader(points, "binary_compressed") + compressed},
         {"PLY binary little-endian, 88 206 points", "scan.ply", ply},
     };
     for (const auto& file : files) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shm/SHMManager.h"
+#include "support/CompressedPcdData.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/TempFile.h"
@@ -14,10 +15,6 @@
 #include "support/TestData.h"
 #include "tools/feed/LidarFrame.h"
 #include "tools/feed/PointRecords.h"
-
-extern "C" {
-#include <lzf.h>
-}
 
 namespace {
 
@@ -78,13 +75,9 @@ std::string PcdCompressed() {
         const double intensity = kPoints[i * 4 + 3];
         columns += Bytes(&intensity, 8);
     }
-    std::vector<char> packed(columns.size() * 2 + 16);
-    const unsigned packedSize = lzf_compress(columns.data(), static_cast<unsigned>(columns.size()), packed.data(),
-                                             static_cast<unsigned>(packed.size()));
-    EXPECT_GT(packedSize, 0u);
-    const uint32_t sizes[2] = {packedSize, static_cast<uint32_t>(columns.size())};
-    return PcdHeader("x y z flag intensity", "4 4 4 1 8", "F F F U F", 5, "binary_compressed") + Bytes(sizes, 8) +
-           std::string(packed.data(), packedSize);
+    const std::string data = CompressedPcdData(columns);
+    EXPECT_GT(CompressedPcdSize(data), 0u);
+    return PcdHeader("x y z flag intensity", "4 4 4 1 8", "F F F U F", 5, "binary_compressed") + data;
 }
 
 // A face element before the vertices, so that a reader must skip it; intensity as uchar
@@ -181,15 +174,10 @@ TEST(PointCloudFiles, TheRealScanCompressedReadsBackUnchanged) {
     std::string columns;
     for (int field = 0; field < 3; ++field)
         for (size_t i = 0; i < points; ++i) columns += Bytes(&scan[i * 4 + field], 4);
-    std::vector<char> packed(columns.size() + columns.size() / 16 + 64);
-    const unsigned packedSize = lzf_compress(columns.data(), static_cast<unsigned>(columns.size()), packed.data(),
-                                             static_cast<unsigned>(packed.size()));
-    ASSERT_GT(packedSize, 0u);
-    ASSERT_LT(packedSize, columns.size());
-    const uint32_t sizes[2] = {packedSize, static_cast<uint32_t>(columns.size())};
-    const TempFile file(PcdHeader("x y z", "4 4 4", "F F F", points, "binary_compressed") + Bytes(sizes, 8) +
-                            std::string(packed.data(), packedSize),
-                        ".pcd");
+    const std::string data = CompressedPcdData(columns);
+    ASSERT_GT(CompressedPcdSize(data), 0u);
+    ASSERT_LT(CompressedPcdSize(data), columns.size());
+    const TempFile file(PcdHeader("x y z", "4 4 4", "F F F", points, "binary_compressed") + data, ".pcd");
     EXPECT_TRUE(SameBits(LoadPointRecords(file.Path()), scan));
 }
 
