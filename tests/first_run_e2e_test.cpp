@@ -146,11 +146,6 @@ bool WaitForOutcomes(ChildProcess& viewer, size_t count) {
     }
 }
 
-std::vector<std::string> InFolder(const std::string& folder, std::vector<std::string> args) {
-    args.insert(args.begin(), {"/usr/bin/env", "-C", folder});
-    return args;
-}
-
 }  // namespace
 
 TEST(FirstRun, TheReadmeWalkthroughShowsEveryDeviceLive) {

@@ -19,13 +19,6 @@ namespace {
 const std::vector<std::string> kShaders = {
     "point.vert", "intensityColoring.frag", "textureColoring.frag", "groundColoring.frag", "road.vert", "road.frag"};
 
-// The program run with `folder` as its working directory.
-std::vector<std::string> InFolder(const std::string& folder, const std::vector<std::string>& args) {
-    std::vector<std::string> command = {"/usr/bin/env", "-C", folder};
-    command.insert(command.end(), args.begin(), args.end());
-    return command;
-}
-
 int LitPixels(const cv::Mat& screen, const cv::Rect& area) {
     int lit = 0;
     const cv::Mat part = screen(area);

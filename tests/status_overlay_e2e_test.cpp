@@ -23,12 +23,6 @@ namespace {
 const cv::Rect kOverlay(kViewerWindow.x, kViewerWindow.y, 320, 240);
 const cv::Rect kDeviceTable(kViewerWindow.x, kViewerWindow.y, 320, 80);
 
-std::vector<std::string> InFolder(const std::string& folder, const std::vector<std::string>& args) {
-    std::vector<std::string> command = {"/usr/bin/env", "-C", folder};
-    command.insert(command.end(), args.begin(), args.end());
-    return command;
-}
-
 // Pixels of a state's text colour: live is green, stale orange.
 int Pixels(const cv::Mat& screen, const cv::Rect& area, bool (*matches)(int b, int g, int r)) {
     int count = 0;

@@ -165,3 +165,9 @@ ProcessResult RunProcess(const std::vector<std::string>& args, double timeoutSec
     result.err = child.Err();
     return result;
 }
+
+std::vector<std::string> InFolder(const std::string& folder, const std::vector<std::string>& args) {
+    std::vector<std::string> command = {"/usr/bin/env", "-C", folder};
+    command.insert(command.end(), args.begin(), args.end());
+    return command;
+}

@@ -14,6 +14,9 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::vector<std::string>& args, double timeoutSeconds = 20,
                          const std::string& stdinText = "");
 
+// The command line that runs `args` with `folder` as its working directory.
+std::vector<std::string> InFolder(const std::string& folder, const std::vector<std::string>& args);
+
 // A program running beside the test: its standard output is read line by line so the
 // test can wait for what it prints; its standard error is kept whole.
 class ChildProcess {
