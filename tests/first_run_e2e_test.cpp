@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/ConsoleBlocks.h"
 #include "support/Process.h"
 #include "support/Screen.h"
 #include "support/ShmObjects.h"
@@ -137,11 +138,7 @@ int LiveGreenPixels(const cv::Mat& image, const cv::Rect& area) {
 bool WaitForOutcomes(ChildProcess& viewer, size_t count) {
     std::string line;
     for (;;) {
-        size_t seen = 0;
-        const std::string& out = viewer.Out();
-        for (size_t at = out.find("img1 -> img0: "); at != std::string::npos; at = out.find("img1 -> img0: ", at + 1))
-            ++seen;
-        if (seen >= count) return true;
+        if (Occurrences(viewer.Out(), "img1 -> img0: ") >= count) return true;
         if (!viewer.ReadLine(line, 30)) return false;
     }
 }
