@@ -110,18 +110,6 @@ void WriteCameraPicture(const std::string& photoPath, double leftDegrees, const 
     cv::imwrite(picturePath, picture);
 }
 
-int LitPixels(const cv::Mat& image, const cv::Rect& area) {
-    int lit = 0;
-    const cv::Mat part = image(area);
-    for (int y = 0; y < part.rows; ++y) {
-        for (int x = 0; x < part.cols; ++x) {
-            const cv::Vec3b p = part.at<cv::Vec3b>(y, x);
-            if (std::max({p[0], p[1], p[2]}) > 30) ++lit;
-        }
-    }
-    return lit;
-}
-
 int LiveGreenPixels(const cv::Mat& image, const cv::Rect& area) {
     int green = 0;
     const cv::Mat part = image(area);

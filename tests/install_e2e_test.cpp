@@ -19,18 +19,6 @@ namespace {
 const std::vector<std::string> kShaders = {
     "point.vert", "intensityColoring.frag", "textureColoring.frag", "groundColoring.frag", "road.vert", "road.frag"};
 
-int LitPixels(const cv::Mat& screen, const cv::Rect& area) {
-    int lit = 0;
-    const cv::Mat part = screen(area);
-    for (int y = 0; y < part.rows; ++y) {
-        for (int x = 0; x < part.cols; ++x) {
-            const cv::Vec3b p = part.at<cv::Vec3b>(y, x);
-            if (std::max({p[0], p[1], p[2]}) > 30) ++lit;
-        }
-    }
-    return lit;
-}
-
 // Runs the feed's street and the viewer from `folder`, and expects the point cloud on screen.
 void ExpectPointCloudFrom(const std::string& viewerBin, const std::string& feedBin, const std::string& folder,
                           const std::string& screenshot) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <opencv2/imgcodecs.hpp>
@@ -28,4 +29,16 @@ double FractionNear(const cv::Mat& image, const cv::Rect& area, const cv::Scalar
         }
     }
     return static_cast<double>(near) / (region.rows * region.cols);
+}
+
+int LitPixels(const cv::Mat& image, const cv::Rect& area) {
+    int lit = 0;
+    const cv::Mat part = image(area);
+    for (int y = 0; y < part.rows; ++y) {
+        for (int x = 0; x < part.cols; ++x) {
+            const cv::Vec3b p = part.at<cv::Vec3b>(y, x);
+            if (std::max({p[0], p[1], p[2]}) > 30) ++lit;
+        }
+    }
+    return lit;
 }

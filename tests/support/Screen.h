@@ -8,3 +8,7 @@ cv::Mat CaptureScreen(const std::string& pngPath = "");
 
 // Fraction of pixels in the rectangle whose colour lies within `tolerance` of `bgr`.
 double FractionNear(const cv::Mat& image, const cv::Rect& area, const cv::Scalar& bgr, double tolerance);
+
+// Pixels in the rectangle of a BGR image that stand out from a dark background: some
+// channel above 30.
+int LitPixels(const cv::Mat& image, const cv::Rect& area);
