@@ -1,15 +1,13 @@
 #include "tools/feed/PcdReader.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
 
 #include "tools/feed/BinaryValue.h"
+#include "tools/feed/ScanFileParsing.h"
 
 extern "C" {
 #include <lzf.h>
@@ -38,11 +36,6 @@ public:
     PcdError(const std::string& path, const std::string& what)
         : std::runtime_error("PCD file \"" + path + "\": " + what) {}
 };
-
-std::vector<std::string> Words(const std::string& line) {
-    std::istringstream stream(line);
-    return {std::istream_iterator<std::string>(stream), std::istream_iterator<std::string>()};
-}
 
 size_t ParseCount(const std::string& path, const std::string& key, const std::string& word) {
     if (word.empty() || word.find_first_not_of("0123456789") != std::string::npos || word.size() > 12) {
@@ -120,12 +113,6 @@ const PcdField* FindField(const PcdHeader& header, const std::string& name) {
     return nullptr;
 }
 
-void AddPoint(PointRecords& records, double x, double y, double z, double intensity) {
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return;
-    records.insert(records.end(), {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z),
-                                   static_cast<float>(intensity)});
-}
-
 PointRecords ReadAscii(const std::string& path, const PcdHeader& header, const std::string& bytes,
                        const PcdField* const wanted[4]) {
     size_t column[4] = {};
@@ -161,7 +148,7 @@ PointRecords ReadAscii(const std::string& path, const PcdHeader& header, const s
                                          wanted[i]->name + ", not a number");
             }
         }
-        AddPoint(records, value[0], value[1], value[2], value[3]);
+        AddFinitePoint(records, value[0], value[1], value[2], value[3]);
         ++read;
     }
     if (read < header.points) {
@@ -181,7 +168,7 @@ PointRecords ReadBinary(const PcdHeader& header, const uint8_t* data, const PcdF
         for (int f = 0; f < 4; ++f) {
             if (wanted[f]) value[f] = ReadBinaryValue(data + base[f] + i * stride[f], wanted[f]->type, wanted[f]->size);
         }
-        AddPoint(records, value[0], value[1], value[2], value[3]);
+        AddFinitePoint(records, value[0], value[1], value[2], value[3]);
     }
     return records;
 }
@@ -194,9 +181,7 @@ uint32_t Le32(const uint8_t* at) {
 }  // namespace
 
 PointRecords LoadPcdPoints(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw std::runtime_error("cannot read point-cloud file \"" + path + "\"");
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string bytes = ReadScanFile(path);
     const PcdHeader header = ParseHeader(path, bytes);
     const PcdField* const wanted[4] = {FindField(header, "x"), FindField(header, "y"), FindField(header, "z"),
                                        FindField(header, "intensity")};

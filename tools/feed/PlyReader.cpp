@@ -1,14 +1,11 @@
 #include "tools/feed/PlyReader.h"
 
 #include <algorithm>
-#include <cmath>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
 #include "tools/feed/BinaryValue.h"
+#include "tools/feed/ScanFileParsing.h"
 
 namespace {
 
@@ -35,11 +32,6 @@ public:
     PlyError(const std::string& path, const std::string& what)
         : std::runtime_error("PLY file \"" + path + "\": " + what) {}
 };
-
-std::vector<std::string> Words(const std::string& line) {
-    std::istringstream stream(line);
-    return {std::istream_iterator<std::string>(stream), std::istream_iterator<std::string>()};
-}
 
 bool ParseType(const std::string& name, PlyType& type) {
     static const struct {
@@ -199,9 +191,7 @@ int PropertyIndex(const PlyElement& element, const std::string& name) {
 }  // namespace
 
 PointRecords LoadPlyPoints(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw std::runtime_error("cannot read point-cloud file \"" + path + "\"");
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string bytes = ReadScanFile(path);
     const PlyHeader header = ParseHeader(path, bytes);
     ItemReader reader(path, bytes, header);
     const int none[4] = {-1, -1, -1, -1};
@@ -220,9 +210,7 @@ PointRecords LoadPlyPoints(const std::string& path) {
         records.reserve(std::min(element.count, bytes.size()) * 4);
         for (size_t i = 0; i < element.count; ++i) {
             reader.Read(element, wanted, value);
-            if (!std::isfinite(value[0]) || !std::isfinite(value[1]) || !std::isfinite(value[2])) continue;
-            records.insert(records.end(), {static_cast<float>(value[0]), static_cast<float>(value[1]),
-                                           static_cast<float>(value[2]), static_cast<float>(value[3])});
+            AddFinitePoint(records, value[0], value[1], value[2], value[3]);
         }
         return records;
     }
