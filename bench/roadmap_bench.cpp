@@ -1,9 +1,12 @@
 // ExtractRoads against a plain libosmium read of the same file with only the
 // node-location handler (same index), measured in the same run, on the largest
-// real extract and on a generated city of 200 000 ways; and the time of one
-// RoadMap::Render of that city on the current GL driver (Mesa under Xvfb here).
+// real extract and on a generated city of 200 000 ways, first on one core, then
+// on all the process may use; and the time of one RoadMap::Render of that city on
+// the current GL driver (Mesa under Xvfb here).
 #include <GL/glew.h>
+#include <sched.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,12 +40,44 @@ size_t PlainLocationRead(const std::string& path) {
     return index.size();
 }
 
-void CompareExtraction(const char* label, const std::string& path, int repeats) {
+void CompareExtraction(const char* label, const char* cores, const std::string& path, int repeats) {
     size_t ways = 0;
     const double plain = MedianSeconds(repeats, [&](int) { PlainLocationRead(path); });
     const double extract = MedianSeconds(repeats, [&](int) { ways = ExtractRoads(path).polylines.size(); });
-    std::printf("%-34s %7zu ways  plain read %8.1f ms  ExtractRoads %8.1f ms  ratio %.2f\n", label, ways, plain * 1e3,
-                extract * 1e3, extract / plain);
+    std::printf("%-34s %-9s %7zu ways  plain read %8.1f ms  ExtractRoads %8.1f ms  ratio %.2f\n", label, cores, ways,
+                plain * 1e3, extract * 1e3, extract / plain);
+    std::fflush(stdout);
+}
+
+void CompareExtractions(const std::string& liechtenstein, const std::string& city, const char* cores) {
+    CompareExtraction("liechtenstein-2013-08-03.osm.pbf", cores, liechtenstein, 9);
+    CompareExtraction("generated city (.osm.pbf)", cores, city, 5);
+}
+
+// In a child bound to the last core this process may use, before any libosmium
+// pool thread exists: the pool's threads keep the affinity they start with, so
+// the reader's decoding, the plain read and the projection all share the core.
+bool CompareExtractionsOnOneCore(const std::string& liechtenstein) {
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0) return false;
+    int last = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &cores)) last = cpu;
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(last, &one);
+        if (sched_setaffinity(0, sizeof one, &one) != 0) _exit(1);
+        const std::string city = WriteGeneratedCity(200000);
+        CompareExtractions(liechtenstein, city, "one core");
+        std::remove(city.c_str());
+        _exit(0);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void RenderFrameTime(const std::string& path) {
@@ -92,9 +127,12 @@ int main() {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
-    CompareExtraction("liechtenstein-2013-08-03.osm.pbf", liechtenstein, 9);
+    if (!CompareExtractionsOnOneCore(liechtenstein)) {
+        std::fprintf(stderr, "the one-core measurement failed\n");
+        return 1;
+    }
     const std::string city = WriteGeneratedCity(200000);
-    CompareExtraction("generated city (.osm.pbf)", city, 5);
+    CompareExtractions(liechtenstein, city, "all cores");
     RenderFrameTime(liechtenstein);
     RenderFrameTime(city);
     std::remove(city.c_str());
