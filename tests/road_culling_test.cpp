@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,8 +47,7 @@ class RoadCullingTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(gl.Ok()) << "no GL context (run under xvfb-run)";
-        device.flagName = shm.Name("cull_flag");
-        device.bufferPairs = {{shm.Name("cull_0"), shm.Name("cull_1")}};
+        device = shm.Device("cull");
         producer = std::make_unique<ProducerGroup>(device, sizeof(VehicleMetadata));
         ASSERT_TRUE(producer->Ready());
         glGenFramebuffers(1, &framebuffer);
@@ -73,8 +71,7 @@ protected:
             VehicleMetadata record;
             record.latitude = static_cast<float>(position.first);
             record.longitude = static_cast<float>(position.second);
-            std::memcpy(producer->IdleBuffer(0), &record, sizeof record);
-            producer->Flip();
+            ASSERT_TRUE(producer->PublishOne(0, &record, sizeof record));
             map.Update(glm::mat4(1.0f), GroundPlane());
         }
     }
