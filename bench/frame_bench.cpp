@@ -30,6 +30,7 @@
 #include <osmium/io/any_input.hpp>
 #include <osmium/visitor.hpp>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -202,9 +203,7 @@ DeviceConfig CameraDevice(size_t cameras) {
 }
 
 void PublishImages(ProducerGroup& cameras, const CameraRig& rig) {
-    for (size_t i = 0; i < rig.payloads.size(); ++i)
-        std::memcpy(cameras.IdleBuffer(i), rig.payloads[i].data(), rig.payloads[i].size());
-    cameras.Flip();
+    if (!cameras.PublishAll(rig.payloads)) throw std::runtime_error("the camera images do not fit their buffers");
 }
 
 double Since(std::chrono::steady_clock::time_point& mark) {
