@@ -10,7 +10,6 @@
 //
 //     frame_bench [FRAMES]     (default 300 frames per map and view)
 #include <GL/glew.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +44,7 @@
 #include "roadmap/VehicleMetadata.h"
 #include "support/GlContext.h"
 #include "support/OffscreenTarget.h"
+#include "support/ShmObjects.h"
 #include "support/TestData.h"
 #include "tools/feed/CameraPayload.h"
 #include "tools/feed/CameraView.h"
@@ -148,23 +148,6 @@ Percentiles Summarise(std::vector<double> samples) {
     return {samples[samples.size() / 2], samples[std::min(p95, samples.size() - 1)]};
 }
 
-std::wstring Wide(const std::string& text) {
-    return std::wstring(text.begin(), text.end());
-}
-
-DeviceConfig BenchDevice(const std::string& stem) {
-    const std::string prefix = "korvane-frame-bench-" + std::to_string(getpid()) + "-" + stem;
-    return DeviceConfig{Wide(prefix + "-flag"), {{Wide(prefix + "-0"), Wide(prefix + "-1")}}};
-}
-
-void Unlink(const DeviceConfig& device) {
-    shm_unlink(("/" + std::string(device.flagName.begin(), device.flagName.end())).c_str());
-    for (const auto& pair : device.bufferPairs) {
-        shm_unlink(("/" + std::string(pair.first.begin(), pair.first.end())).c_str());
-        shm_unlink(("/" + std::string(pair.second.begin(), pair.second.end())).c_str());
-    }
-}
-
 // The demo's cameras: image size, R and K from demo/korvane.json, each seeing its
 // pure-rotation view of the park photograph, encoded as the feed publishes it.
 struct CameraRig {
@@ -192,16 +175,6 @@ CameraRig DemoCameras(const std::string& photoPath) {
     return rig;
 }
 
-DeviceConfig CameraDevice(size_t cameras) {
-    DeviceConfig device = BenchDevice("camera");
-    device.bufferPairs.clear();
-    for (size_t i = 0; i < cameras; ++i) {
-        const DeviceConfig pair = BenchDevice("camera" + std::to_string(i));
-        device.bufferPairs.push_back(pair.bufferPairs[0]);
-    }
-    return device;
-}
-
 void PublishImages(ProducerGroup& cameras, const CameraRig& rig) {
     if (!cameras.PublishAll(rig.payloads)) throw std::runtime_error("the camera images do not fit their buffers");
 }
@@ -215,9 +188,11 @@ double Since(std::chrono::steady_clock::time_point& mark) {
 
 void MeasureMap(const char* label, const std::string& path, const std::vector<LatLon>& road, const CameraRig& rig,
                 size_t frames) {
-    const DeviceConfig lidarDevice = BenchDevice("lidar");
-    const DeviceConfig mapDevice = BenchDevice("map");
-    const DeviceConfig cameraDevice = CameraDevice(rig.payloads.size());
+    // Removed at the end, also when the shared memory is unavailable.
+    ShmObjects shm;
+    const DeviceConfig lidarDevice = shm.Device("frame_bench_lidar");
+    const DeviceConfig mapDevice = shm.Device("frame_bench_map");
+    const DeviceConfig cameraDevice = shm.Device("frame_bench_camera", rig.payloads.size());
     {
         ProducerGroup lidarProducer(lidarDevice, kLidarFrameBytes);
         ProducerGroup mapProducer(mapDevice, sizeof(VehicleMetadata));
@@ -304,9 +279,6 @@ void MeasureMap(const char* label, const std::string& path, const std::vector<La
             }
         }
     }
-    Unlink(lidarDevice);
-    Unlink(mapDevice);
-    Unlink(cameraDevice);
 }
 
 }  // namespace
