@@ -5,7 +5,6 @@
 // the current GL driver (Mesa under Xvfb here).
 #include <GL/glew.h>
 #include <sched.h>
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +25,7 @@
 #include "roadmap/RoadExtract.h"
 #include "roadmap/RoadMap.h"
 #include "support/GlContext.h"
+#include "support/ShmObjects.h"
 #include "support/TestData.h"
 
 namespace {
@@ -87,10 +87,8 @@ void RenderFrameTime(const std::string& path) {
         std::printf("RoadMap::Render: no GL context (run under xvfb-run)\n");
         return;
     }
-    const std::string stem = "korvane-bench-meta-" + std::to_string(getpid());
-    DeviceConfig device{
-        std::wstring(stem.begin(), stem.end()) + L"-flag",
-        {{std::wstring(stem.begin(), stem.end()) + L"-0", std::wstring(stem.begin(), stem.end()) + L"-1"}}};
+    ShmObjects shm;
+    const DeviceConfig device = shm.Device("roadmap_bench_meta");
     {
         const auto buildStart = std::chrono::steady_clock::now();
         RoadMap map(device, path);
@@ -111,8 +109,6 @@ void RenderFrameTime(const std::string& path) {
         std::printf("RoadMap::Render      (%d ways)  %8.2f ms per frame (%s)\n", map.layers[0]->polylineCount,
                     render * 1e3, reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     }
-    for (const std::wstring& name : {device.flagName, device.bufferPairs[0].first, device.bufferPairs[0].second})
-        shm_unlink(("/" + std::string(name.begin(), name.end())).c_str());
 }
 
 }  // namespace
