@@ -15,6 +15,12 @@ public:
     SDL_Window* Window() const { return window; }
 
 private:
+    // One try at the display, window, context and entry points; false with the refusing
+    // step on standard error.
+    bool Open(int width, int height);
+    // Releases whatever Open made.
+    void Close();
+
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
 };
