@@ -3,10 +3,12 @@
 // terminal's pause and step keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -69,6 +71,13 @@ public:
     size_t Count(char device) const {
         return static_cast<size_t>(
             std::count_if(seen.begin(), seen.end(), [device](const Seen& s) { return s.device == device; }));
+    }
+    // The frames of one device, in the order seen.
+    std::vector<Seen> Of(char device) const {
+        std::vector<Seen> frames;
+        std::copy_if(seen.begin(), seen.end(), std::back_inserter(frames),
+                     [device](const Seen& s) { return s.device == device; });
+        return frames;
     }
     std::vector<Seen> seen;
 
@@ -380,10 +389,15 @@ TEST(KittiRecording, AReplayOfARecordingPublishesTheSamePayloads) {
     ASSERT_EQ(replay.Wait(), 0) << replay.Err();
     EXPECT_EQ(replay.Err(), "");
     ASSERT_EQ(replayed.seen.size(), live.seen.size());
-    for (size_t i = 0; i < live.seen.size(); ++i) {
-        EXPECT_EQ(replayed.seen[i].device, live.seen[i].device) << i;
-        EXPECT_TRUE(replayed.seen[i].bytes == live.seen[i].bytes) << i << " " << live.seen[i].device;
-        EXPECT_NEAR(replayed.seen[i].at - replayed.seen[0].at, live.seen[i].at - live.seen[0].at, 0.12) << i;
+    // The three devices of one tick are published at one instant, so a watcher may meet
+    // them in any order: every device's own frames are compared, in order and in time.
+    for (const char device : {'L', 'C', 'P'}) {
+        const std::vector<Seen> want = live.Of(device), got = replayed.Of(device);
+        ASSERT_EQ(got.size(), want.size()) << device;
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_TRUE(got[i].bytes == want[i].bytes) << device << " " << i;
+            EXPECT_NEAR(got[i].at - replayed.seen[0].at, want[i].at - live.seen[0].at, 0.12) << device << " " << i;
+        }
     }
 
     // A second recording into the same folder would mix two drives: refused, nothing lost.
