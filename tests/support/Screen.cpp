@@ -3,14 +3,23 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <opencv2/imgcodecs.hpp>
+#include <thread>
 
 cv::Mat CaptureScreen(const std::string& pngPath) {
     const std::string path = pngPath.empty() ? "/tmp/korvane-screen-" + std::to_string(getpid()) + ".png" : pngPath;
     const std::string command = "xwd -root -silent | convert xwd:- '" + path + "'";
-    if (std::system(command.c_str()) != 0) return {};
+    // xwd looks at every window on the screen, and a window that another test closes
+    // meanwhile makes it fail with BadWindow: the capture is taken again.
+    bool captured = false;
+    for (int attempt = 0; attempt < 5 && !captured; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        captured = std::system(command.c_str()) == 0;
+    }
+    if (!captured) return {};
     cv::Mat image = cv::imread(path, cv::IMREAD_COLOR);
     if (pngPath.empty()) std::remove(path.c_str());
     return image;
