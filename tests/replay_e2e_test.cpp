@@ -56,6 +56,16 @@ double RoadMovedInLowerHalf(const cv::Mat& a, const cv::Mat& b) {
     return static_cast<double>(cv::countNonZero(moved)) / moved.total();
 }
 
+// The frame number of the last progress line shown, -1 before the first.
+int ShownFrame(const std::string& output) {
+    const std::regex progress("frame ([0-9]+) of [0-9]+, ");
+    int frame = -1;
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), progress); it != std::sregex_iterator(); ++it) {
+        frame = std::stoi((*it)[1]);
+    }
+    return frame;
+}
+
 // The frame number of the last progress line that says "paused".
 int PausedFrame(const std::string& output) {
     const std::regex paused("frame ([0-9]+) of [0-9]+, [0-9.]+ s of [0-9.]+ s, [0-9.]+ Hz, paused");
@@ -101,10 +111,12 @@ TEST(ReplayEndToEnd, ARecordedDriveReplaysIntoTheViewerPausedAndStepped) {
     ChildProcess viewer({KORVANE_BIN, config.Path()});
     ASSERT_TRUE(WaitForFrameLoop(viewer)) << viewer.Out() << viewer.Err();
     TerminalProcess replay({kFeed, "--kitti", recording, config.Path()}, TerminalProcess::Job::kForeground);
-    ASSERT_TRUE(replay.WaitFor("frame 4 of 16")) << replay.Output();
+    // The progress line is redrawn at most ten times a second, as often as frames come:
+    // a frame's own line may never be shown, so the wait is for that frame or a later one.
+    ASSERT_TRUE(replay.WaitUntil([](const std::string& shown) { return ShownFrame(shown) >= 4; })) << replay.Output();
     // The camera image is in: stitch the panorama from it.
     ASSERT_TRUE(PressViewerKey("h"));
-    ASSERT_TRUE(replay.WaitFor("frame 6 of 16")) << replay.Output();
+    ASSERT_TRUE(replay.WaitUntil([](const std::string& shown) { return ShownFrame(shown) >= 6; })) << replay.Output();
     replay.Type(" ");
     ASSERT_TRUE(replay.WaitFor("paused (Space resumes, . steps)")) << replay.Output();
     std::this_thread::sleep_for(700ms);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -92,8 +93,13 @@ void TerminalProcess::ReadAvailable(double timeoutSeconds) {
 }
 
 bool TerminalProcess::WaitFor(const std::string& text, double timeoutSeconds) {
+    return WaitUntil([&text](const std::string& shown) { return shown.find(text) != std::string::npos; },
+                     timeoutSeconds);
+}
+
+bool TerminalProcess::WaitUntil(const std::function<bool(const std::string&)>& done, double timeoutSeconds) {
     const double deadline = Now() + timeoutSeconds;
-    while (output.find(text) == std::string::npos) {
+    while (!done(output)) {
         if (terminal < 0 || Now() > deadline) return false;
         ReadAvailable(0.05);
     }

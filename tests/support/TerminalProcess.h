@@ -1,6 +1,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ public:
 
     // Reads the terminal until its output holds `text`; false at the end or after the timeout.
     bool WaitFor(const std::string& text, double timeoutSeconds = 10);
+    // Reads the terminal until `done` holds for its output; false at the end or after the timeout.
+    bool WaitUntil(const std::function<bool(const std::string&)>& done, double timeoutSeconds = 10);
     // Types at the terminal.
     void Type(const std::string& text);
     // Signals the program itself.
