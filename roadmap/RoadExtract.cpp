@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
+#include <iterator>
 #include <osmium/handler/node_locations_for_ways.hpp>
 #include <osmium/index/map/flex_mem.hpp>
 #include <osmium/io/any_input.hpp>
@@ -17,8 +19,6 @@ namespace {
 
 // libosmium keeps coordinates as integers in units of 1e-7 degree.
 constexpr double kCoordinateUnitsPerDegree = 10000000.0;
-// Below this many nodes a thread costs more than it saves.
-constexpr size_t kNodesPerThread = 16384;
 constexpr size_t kNodesPerBlock = 256;
 
 size_t UsableCores() {
@@ -27,10 +27,9 @@ size_t UsableCores() {
     return static_cast<size_t>(std::max(1, CPU_COUNT(&cores)));
 }
 
-void ProjectWays(const RoadWayCollector& ways, size_t first, size_t last, std::vector<Polyline>& polylines) {
-    const size_t firstNode = first == 0 ? 0 : ways.wayEnds[first - 1];
-    const size_t endNode = first == last ? firstNode : ways.wayEnds[last - 1];
-    for (size_t way = first, node = firstNode; way < last; node = ways.wayEnds[way++])
+std::vector<Polyline> ProjectChunk(const WayChunk& ways) {
+    std::vector<Polyline> polylines(ways.wayEnds.size());
+    for (size_t way = 0, node = 0; way < polylines.size(); node = ways.wayEnds[way++])
         polylines[way].reserve(ways.wayEnds[way] - node);
     // The nodes in blocks across way boundaries, so a block is long enough to
     // vectorise. A node repeating the one before it (where one way ends and the next
@@ -40,9 +39,10 @@ void ProjectWays(const RoadWayCollector& ways, size_t first, size_t last, std::v
     double longitudes[kNodesPerBlock];
     UtmCoordinates projected[kNodesPerBlock];
     uint16_t projectionOf[kNodesPerBlock];
-    size_t way = first;
-    for (size_t blockStart = firstNode; blockStart < endNode; blockStart += kNodesPerBlock) {
-        const size_t count = std::min(kNodesPerBlock, endNode - blockStart);
+    size_t way = 0;
+    const size_t nodes = ways.locations.size();
+    for (size_t blockStart = 0; blockStart < nodes; blockStart += kNodesPerBlock) {
+        const size_t count = std::min(kNodesPerBlock, nodes - blockStart);
         size_t distinct = 0;
         for (size_t i = 0; i < count; ++i) {
             const osmium::Location location = ways.locations[blockStart + i];
@@ -60,32 +60,61 @@ void ProjectWays(const RoadWayCollector& ways, size_t first, size_t last, std::v
             polylines[way].push_back({static_cast<float>(utm.easting), static_cast<float>(utm.northing)});
         }
     }
-}
-
-// Contiguous runs of ways with about the same number of nodes each, one per thread.
-std::vector<Polyline> ProjectAllWays(const RoadWayCollector& ways) {
-    std::vector<Polyline> polylines(ways.wayEnds.size());
-    const size_t nodes = ways.locations.size();
-    const size_t threads = std::max<size_t>(1, std::min(UsableCores(), nodes / kNodesPerThread));
-    if (threads == 1) {
-        ProjectWays(ways, 0, polylines.size(), polylines);
-        return polylines;
-    }
-    std::vector<std::thread> workers;
-    size_t first = 0;
-    for (size_t t = 1; t <= threads; ++t) {
-        const size_t nodeLimit = nodes * t / threads;
-        const size_t last =
-            t == threads
-                ? polylines.size()
-                : static_cast<size_t>(std::lower_bound(ways.wayEnds.begin() + first, ways.wayEnds.end(), nodeLimit) -
-                                      ways.wayEnds.begin());
-        workers.emplace_back(ProjectWays, std::cref(ways), first, last, std::ref(polylines));
-        first = last;
-    }
-    for (std::thread& worker : workers) worker.join();
     return polylines;
 }
+
+struct ProjectedChunk {
+    std::vector<Polyline> polylines;
+    std::vector<uint8_t> styles;
+};
+
+// Chunks projected on threads of their own while the reader decodes the rest, or
+// in turn on a single core. The threads are joined however the read ends.
+class ChunkProjection {
+public:
+    ChunkProjection() : threaded(UsableCores() > 1) {}
+    ~ChunkProjection() { Join(); }
+
+    void Add(WayChunk&& ways) {
+        ProjectedChunk& chunk = chunks.emplace_back();
+        chunk.styles = std::move(ways.styles);
+        if (!threaded) {
+            chunk.polylines = ProjectChunk(ways);
+            return;
+        }
+        workers.emplace_back([&chunk, ways = std::move(ways)] { chunk.polylines = ProjectChunk(ways); });
+    }
+
+    // Every chunk's ways in order.
+    RoadExtract Finish(const std::vector<RoadStyle>& styles) {
+        Join();
+        size_t ways = 0;
+        for (const ProjectedChunk& chunk : chunks) ways += chunk.polylines.size();
+        RoadExtract extract;
+        extract.polylines.reserve(ways);
+        extract.colors.reserve(ways);
+        extract.widths.reserve(ways);
+        for (ProjectedChunk& chunk : chunks) {
+            std::move(chunk.polylines.begin(), chunk.polylines.end(), std::back_inserter(extract.polylines));
+            for (const uint8_t style : chunk.styles) {
+                extract.colors.push_back(styles[style].color);
+                extract.widths.push_back(styles[style].width);
+            }
+        }
+        return extract;
+    }
+
+private:
+    void Join() {
+        for (std::thread& worker : workers)
+            if (worker.joinable()) worker.join();
+    }
+
+    const bool threaded;
+    // A deque: a chunk stays where its worker writes while more are added.
+    std::deque<ProjectedChunk> chunks;
+    std::vector<std::thread> workers;
+};
 
 }  // namespace
 
@@ -94,7 +123,8 @@ RoadExtract ExtractRoads(const std::string& path) {
     // Editors save new objects with negative ids; the handler keeps those in a second index.
     using LocationHandler = osmium::handler::NodeLocationsForWays<LocationIndex, LocationIndex>;
 
-    RoadWayCollector ways;
+    ChunkProjection projection;
+    RoadWayCollector ways{[&projection](WayChunk&& chunk) { projection.Add(std::move(chunk)); }};
     {
         osmium::io::Reader reader{path, osmium::osm_entity_bits::node | osmium::osm_entity_bits::way};
         LocationIndex index;
@@ -102,15 +132,6 @@ RoadExtract ExtractRoads(const std::string& path) {
         LocationHandler locations{index, negativeIdIndex};
         osmium::apply(reader, locations, ways);
     }
-
-    RoadExtract extract;
-    extract.polylines = ProjectAllWays(ways);
-    const std::vector<RoadStyle>& styles = ways.styleIndex.Styles();
-    extract.colors.reserve(ways.styles.size());
-    extract.widths.reserve(ways.styles.size());
-    for (const uint8_t style : ways.styles) {
-        extract.colors.push_back(styles[style].color);
-        extract.widths.push_back(styles[style].width);
-    }
-    return extract;
+    projection.Add(ways.TakeRest());
+    return projection.Finish(ways.styleIndex.Styles());
 }

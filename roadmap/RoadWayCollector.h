@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <osmium/handler.hpp>
 #include <osmium/osm/location.hpp>
 #include <osmium/osm/way.hpp>
@@ -7,16 +8,29 @@
 
 #include "roadmap/RoadStyleIndex.h"
 
-// Keeps what the road map needs of every way, in file order, as flat arrays:
-// the defined node locations one after the other (way i's are those from
-// wayEnds[i - 1] to wayEnds[i]) and the way's style. Projection comes after the
-// pass, so the reader's callbacks stay short.
-class RoadWayCollector : public osmium::handler::Handler {
-public:
-    void way(const osmium::Way& way);
-
+// Consecutive ways as flat arrays: the defined node locations one after the
+// other (way i's are those from wayEnds[i - 1] to wayEnds[i]) and each way's style.
+struct WayChunk {
     std::vector<osmium::Location> locations;
     std::vector<size_t> wayEnds;
     std::vector<uint8_t> styles;
+};
+
+// Keeps what the road map needs of every way, in file order, in chunks of about
+// kNodes nodes. Each full chunk goes to onFullChunk while the read goes on, so its
+// projection can overlap the decoding; the reader's callbacks stay short.
+class RoadWayCollector : public osmium::handler::Handler {
+public:
+    static constexpr size_t kNodes = 65536;
+
+    explicit RoadWayCollector(std::function<void(WayChunk&&)> onFullChunk);
+    void way(const osmium::Way& way);
+    // The ways after the last full chunk (possibly none), once the read is over.
+    WayChunk TakeRest();
+
     RoadStyleIndex styleIndex;
+
+private:
+    std::function<void(WayChunk&&)> onFullChunk;
+    WayChunk chunk;
 };
