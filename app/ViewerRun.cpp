@@ -12,6 +12,7 @@
 
 #include "app/GLDebugCallback.h"
 #include "app/SdlHolders.h"
+#include "app/VideoStart.h"
 #include "app/ViewerApp.h"
 
 namespace {
@@ -93,10 +94,7 @@ public:
 }  // namespace
 
 int RunViewer(int argc, const char* const argv[]) {
-    if (SDL_Init(SDL_INIT_VIDEO) == -1) {
-        std::cout << "[SDL init] Error while initializing SDL: " << SDL_GetError() << std::endl;
-        return 1;
-    }
+    if (!StartVideo()) return 1;
     SetContextAttributes();
     const SdlWindow window(SDL_CreateWindow("Hello SDL&OpenGL!", 100, 100, 640, 480,
                                             SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE));

@@ -61,6 +61,26 @@ TEST(CommandLine, NoArgumentPrintsTheMessageAndAUsageLine) {
     }
 }
 
+// Without a display SDL would settle for its off-screen driver, whose context GLEW cannot
+// load; the start-up says that the display is missing instead of blaming GLEW.
+TEST(CommandLine, NoDisplayIsNamedInsteadOfAGlewFailure) {
+    TestConfigOptions options;
+    options.mapPath = kMapNotRead;
+    TestConfig config(options);
+    for (const std::vector<std::string>& display :
+         {std::vector<std::string>{"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"},
+          std::vector<std::string>{"/usr/bin/env", "-u", "WAYLAND_DISPLAY", "DISPLAY=:987"}}) {
+        std::vector<std::string> command = display;
+        command.insert(command.end(), {KORVANE_BIN, config.Path()});
+        const ProcessResult result = RunProcess(command, 20);
+        EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+        EXPECT_NE(result.out.find("[SDL init] No display could be reached"), std::string::npos) << result.out;
+        EXPECT_EQ(result.out.find("[GLEW]"), std::string::npos) << result.out;
+        EXPECT_EQ(result.out.find("OpenGL"), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find(kPrompt), std::string::npos) << result.out;
+    }
+}
+
 TEST(ExitPrompt, WaitsForEnterOnlyForTheTerminalsForegroundJob) {
     TestConfigOptions options;
     options.cameras = 0;
