@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "bench/MedianTime.h"
+#include "formats/LidarFrameFormat.h"
 #include "lidar/GroundPlaneFit.h"
-#include "lidar/LidarFrameFormat.h"
 #include "support/ReferenceGroundSearch.h"
-#include "tools/feed/SyntheticScene.h"
+#include "tools/feed/sources/scene/SyntheticScene.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "bench/MedianTime.h"
+#include "formats/CameraImageFormat.h"
 #include "panorama/CameraGrayscale.h"
-#include "panorama/CameraImageFormat.h"
 #include "panorama/HomographyEstimator.h"
 #include "panorama/surf/Surf.h"
 #include "support/TestData.h"
-#include "tools/feed/CameraPayload.h"
-#include "tools/feed/CameraView.h"
+#include "tools/feed/core/CameraPayload.h"
+#include "tools/feed/sources/cameras/CameraView.h"
 
 namespace {
 

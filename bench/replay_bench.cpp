@@ -20,9 +20,9 @@
 #include "bench/MedianTime.h"
 #include "support/CompressedPcdData.h"
 #include "support/TestData.h"
-#include "tools/feed/CameraPayload.h"
-#include "tools/feed/LidarFrame.h"
-#include "tools/feed/PointRecords.h"
+#include "tools/feed/core/CameraPayload.h"
+#include "tools/feed/core/LidarFrame.h"
+#include "tools/feed/sources/scans/PointRecords.h"
 
 namespace {
 

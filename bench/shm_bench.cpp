@@ -18,7 +18,7 @@
 
 #include "bench/MedianTime.h"
 #include "shm/SHMManager.h"
-#include "tools/feed/ProducerGroup.h"
+#include "tools/feed/core/ProducerGroup.h"
 
 namespace {
 

@@ -27,9 +27,9 @@
 #include <vector>
 
 #include "app/ViewerApp.h"
-#include "panorama/CameraImageFormat.h"
+#include "formats/CameraImageFormat.h"
 #include "support/TestData.h"
-#include "tools/feed/CameraView.h"
+#include "tools/feed/sources/cameras/CameraView.h"
 
 extern char** environ;
 

@@ -9,7 +9,7 @@
 
 #include "config/ConfigError.h"
 #include "config/ConfigValues.h"
-#include "panorama/CameraImageFormat.h"
+#include "formats/CameraImageFormat.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "config/DeviceConfig.h"
+#include "formats/DeviceConfig.h"
 
 // The last line of every report of a configuration that was read but cannot be used.
 inline constexpr const char* kConfigProcessFailure = "Could not process JSON! Check if everything is valid!";

@@ -7,8 +7,8 @@
 #include <new>
 #include <string>
 
+#include "formats/CameraImageFormat.h"
 #include "gfx/VertexArraySetup.h"
-#include "panorama/CameraImageFormat.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "config/DeviceConfig.h"
 #include "config/Variant.h"
+#include "formats/DeviceConfig.h"
+#include "formats/LidarFrameFormat.h"
 #include "gfx/GlHolders.h"
 #include "gfx/ShaderProgram.h"
 #include "lidar/GroundPlane.h"
 #include "lidar/GroundPlaneFit.h"
-#include "lidar/LidarFrameFormat.h"
 #include "lidar/RoadMapGround.h"
 #include "shm/SHMManager.h"
 

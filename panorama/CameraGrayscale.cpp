@@ -2,7 +2,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "panorama/CameraImageFormat.h"
+#include "formats/CameraImageFormat.h"
 
 void CameraGrayscale(const uint8_t* pixels, int32_t width, int32_t height, cv::Mat& gray) {
     const cv::Mat bgr(height, width, CV_8UC3, const_cast<uint8_t*>(pixels), static_cast<size_t>(CameraRowBytes(width)));

@@ -3,9 +3,9 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <iostream>
 
+#include "formats/CameraImageFormat.h"
 #include "gfx/VertexArraySetup.h"
 #include "panorama/CameraGrayscale.h"
-#include "panorama/CameraImageFormat.h"
 #include "panorama/RotationStep.h"
 #include "panorama/WarpDrawOrder.h"
 #include "panorama/WarpScale.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "config/DeviceConfig.h"
+#include "formats/DeviceConfig.h"
 #include "gfx/GlHolders.h"
 #include "gfx/ShaderProgram.h"
 #include "panorama/HomographyEstimator.h"

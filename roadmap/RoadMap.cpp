@@ -5,8 +5,8 @@
 #include <numeric>
 
 #include "config/Variant.h"
+#include "formats/VehicleMetadata.h"
 #include "roadmap/MapToClip.h"
-#include "roadmap/VehicleMetadata.h"
 
 #ifdef TESSMAR
 RoadMap::RoadMap() {

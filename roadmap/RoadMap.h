@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "config/DeviceConfig.h"
+#include "formats/DeviceConfig.h"
 #include "gfx/ShaderProgram.h"
 #include "lidar/GroundPlane.h"
 #include "roadmap/RoadLayer.h"

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "formats/FlagFormat.h"
 #include "shm/DeviceStatus.h"
-#include "shm/FlagFormat.h"
 #include "shm/RepeatedLines.h"
 #include "shm/SharedMemory.h"
 

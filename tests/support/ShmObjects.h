@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "config/DeviceConfig.h"
+#include "formats/DeviceConfig.h"
 
 // Shared-memory objects a test made, by their configured names; removed on destruction.
 class ShmObjects {

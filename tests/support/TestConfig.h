@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "config/DeviceConfig.h"
+#include "formats/DeviceConfig.h"
 #include "support/ShmObjects.h"
 
 // A viewer configuration file with unique shared-memory names for every device, written

@@ -2,12 +2,12 @@
 #include <exception>
 #include <iostream>
 
-#include "tools/feed/FeedOptions.h"
-#include "tools/feed/FeedRunner.h"
-#include "tools/feed/KittiConfig.h"
-#include "tools/feed/KittiRecorder.h"
-#include "tools/feed/KittiReplay.h"
-#include "tools/feed/SyntheticMap.h"
+#include "tools/feed/core/FeedOptions.h"
+#include "tools/feed/core/FeedRunner.h"
+#include "tools/feed/record/KittiRecorder.h"
+#include "tools/feed/sources/kitti/KittiConfig.h"
+#include "tools/feed/sources/kitti/KittiReplay.h"
+#include "tools/feed/sources/scene/SyntheticMap.h"
 
 int main(int argc, char** argv) {
     FeedOptions options;

@@ -1,0 +1,91 @@
+// The frame loop's copy of the camera images into the point cloud's texture array: once
+// after start-up, then in the frames in which new images arrived, not in every frame.
+// A real context and a producer in a second process.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <opencv2/core.hpp>
+
+#include "app/ViewerApp.h"
+#include "formats/CameraImageFormat.h"
+#include "support/ForkedChild.h"
+#include "support/GlContext.h"
+#include "support/TestConfig.h"
+#include "tools/feed/core/CameraPayload.h"
+#include "tools/feed/core/ProducerGroup.h"
+
+namespace {
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+
+std::vector<uint8_t> Payload(const cv::Scalar& bgr) {
+    return EncodeCameraPayload(cv::Mat(kHeight, kWidth, CV_8UC3, bgr));
+}
+
+// The pixel rows of one layer of the point cloud's texture array, in the payload's layout.
+std::vector<uint8_t> Layer(const LiDARPointCloud& cloud, int layer) {
+    const size_t layerBytes = static_cast<size_t>(CameraRowBytes(kWidth)) * kHeight;
+    std::vector<uint8_t> all(layerBytes * cloud.CameraCount());
+    glBindTexture(GL_TEXTURE_2D_ARRAY, cloud.CameraTextures());
+    glGetTexImage(GL_TEXTURE_2D_ARRAY, 0, GL_BGR, GL_UNSIGNED_BYTE, all.data());
+    return std::vector<uint8_t>(all.begin() + layer * layerBytes, all.begin() + (layer + 1) * layerBytes);
+}
+
+std::vector<uint8_t> Rows(const std::vector<uint8_t>& payload) {
+    return std::vector<uint8_t>(payload.begin() + kCameraHeaderBytes, payload.end());
+}
+
+}  // namespace
+
+TEST(CameraLayers, AreCopiedAtStartUpAndAfterNewImagesOnly) {
+    GlContext gl;
+    ASSERT_TRUE(gl.Ok()) << "no GL context (run under xvfb-run)";
+    TestConfigOptions options;
+    options.cameras = 2;
+    options.width = kWidth;
+    options.height = kHeight;
+    TestConfig config(options);
+    const char* argv[] = {"korvane", config.Path().c_str()};
+    auto app = std::make_unique<ViewerApp>(2, argv);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(app->Init());
+    const LiDARPointCloud& cloud = app->PointCloud();
+
+    // Before the first frame the layers hold whatever GL left in them; the first frame
+    // copies the panorama's (still black) images.
+    const std::vector<uint8_t> marked(static_cast<size_t>(CameraRowBytes(kWidth)) * kHeight, 77);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, cloud.CameraTextures());
+    glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, 0, kWidth, kHeight, 1, GL_BGR, GL_UNSIGNED_BYTE, marked.data());
+    app->Update();
+    EXPECT_EQ(Layer(cloud, 0), std::vector<uint8_t>(marked.size(), 0));
+
+    const std::vector<std::vector<uint8_t>> payloads = {Payload({10, 20, 30}), Payload({200, 100, 50})};
+    ForkedChild producer([&](Channel& link) {
+        ProducerGroup group(config.camera, kCameraBufferBytes);
+        for (const std::vector<uint8_t>& payload : payloads) {
+            if (!link.Expect('p', 30)) return 1;
+            if (!group.PublishAll(std::vector<std::vector<uint8_t>>(group.PairCount(), payload))) return 1;
+            link.Send('k');
+        }
+        return 0;
+    });
+    ASSERT_TRUE(producer.Link().Send('p') && producer.Link().Expect('k'));
+    app->Update();
+    EXPECT_EQ(Layer(cloud, 0), Rows(payloads[0]));
+    EXPECT_EQ(Layer(cloud, 1), Rows(payloads[0]));
+
+    // Frames without new images leave the layers alone: what is put there stays.
+    glBindTexture(GL_TEXTURE_2D_ARRAY, cloud.CameraTextures());
+    glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, 0, kWidth, kHeight, 1, GL_BGR, GL_UNSIGNED_BYTE, marked.data());
+    for (int frame = 0; frame < 3; ++frame) app->Update();
+    EXPECT_EQ(Layer(cloud, 0), marked);
+
+    ASSERT_TRUE(producer.Link().Send('p') && producer.Link().Expect('k'));
+    app->Update();
+    EXPECT_EQ(Layer(cloud, 0), Rows(payloads[1]));
+    EXPECT_EQ(Layer(cloud, 1), Rows(payloads[1]));
+    EXPECT_EQ(producer.Wait(), 0);
+    testing::internal::GetCapturedStdout();
+    app.reset();
+}

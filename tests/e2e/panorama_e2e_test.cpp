@@ -1,0 +1,189 @@
+// The viewer with the demo's four cameras, fed their views of a real photograph: one
+// seamless letterboxed panorama above, turned by the arrow keys, and the photograph's
+// colours on the points in the texture colouring.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <thread>
+
+#include "support/ConsoleBlocks.h"
+#include "support/Process.h"
+#include "support/Screen.h"
+#include "support/TestConfig.h"
+#include "support/TestData.h"
+#include "support/ViewerWindow.h"
+#include "tools/feed/sources/cameras/CameraView.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The demo configuration's cameras under fresh shared-memory names.
+TestConfigOptions DemoCameras() {
+    std::ifstream file(std::string(SOURCE_DIR) + "/demo/korvane.json");
+    const nlohmann::json camera = nlohmann::json::parse(file).at("camera");
+    TestConfigOptions options;
+    options.width = camera.at("width");
+    options.height = camera.at("height");
+    options.cameras = static_cast<int>(camera.at("devices").size());
+    for (const nlohmann::json& device : camera.at("devices")) {
+        options.rotations.push_back(device.at("R").get<std::array<float, 9>>());
+        options.intrinsics.push_back(device.at("K").get<std::array<float, 9>>());
+    }
+    return options;
+}
+
+// Reads the viewer's console until the estimation after `before` earlier ones has printed
+// its last pair's outcome; returns that estimation's text.
+std::string NextEstimation(ChildProcess& viewer, size_t before) {
+    return NextBlock(
+        viewer, "UPDATING HOMOGRAPHIES...", before,
+        [](const std::string& block) {
+            return block.find("FAILED") != std::string::npos || HasWholeLine(block, "img2 -> img3: ");
+        },
+        30);
+}
+
+cv::Mat Shot(const std::string& name) {
+    std::this_thread::sleep_for(700ms);
+    return CaptureScreen(std::string(BUILD_DIR) + "/" + name + ".png");
+}
+
+bool Dark(const cv::Vec3b& p) {
+    return std::max({p[0], p[1], p[2]}) <= 12;
+}
+
+// The horizontal shift that best lays `after` over `before` (rows of the panorama band).
+int BestShift(const cv::Mat& before, const cv::Mat& after, int range) {
+    cv::Mat a, b;
+    cv::cvtColor(before, a, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(after, b, cv::COLOR_BGR2GRAY);
+    int best = 0;
+    double bestError = 1e30;
+    for (int shift = -range; shift <= range; ++shift) {
+        const int width = a.cols - std::abs(shift);
+        const cv::Mat from = a(cv::Rect(std::max(0, -shift), 0, width, a.rows));
+        const cv::Mat to = b(cv::Rect(std::max(0, shift), 0, width, b.rows));
+        const double error = cv::norm(from, to, cv::NORM_L1) / width;
+        if (error < bestError) {
+            bestError = error;
+            best = shift;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+TEST(PanoramaEndToEnd, FourCameraViewsStitchIntoOnePanoramaThatTheArrowsTurn) {
+    const std::string photo = TestDataPath("images/park-4000x3000.jpg");
+    const TestConfigOptions options = DemoCameras();
+    ASSERT_EQ(options.cameras, 4);
+    TestConfig config(options);
+    // Two frames a second: a viewer slowed down by a loaded machine still sees every
+    // flip of the flag (a poll that always met the same value would take nothing).
+    ChildProcess feed(
+        {FEED_BIN, config.Path(), "--lidar-scene", "--camera-views", photo, "--photo-hfov", "90", "--rate", "2"});
+    ASSERT_TRUE(feed.WaitFor("tick 1", 20)) << feed.Out() << feed.Err();
+    ChildProcess viewer({KORVANE_BIN, config.Path()});
+    viewer.CloseStdin();
+    ASSERT_TRUE(WaitForFrameLoop(viewer)) << viewer.Out() << viewer.Err();
+    // A flag of 0 at start-up reads as "nothing yet", so the start-up stitch may have had
+    // no images. Stitch again after the next flip; an estimation that still met black
+    // images (the viewer between two polls) is asked for once more after the next one.
+    std::string estimation;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        ASSERT_TRUE(feed.WaitFor("tick ", 10));
+        std::this_thread::sleep_for(300ms);
+        const size_t before = Occurrences(viewer.Out(), "UPDATING HOMOGRAPHIES...");
+        ASSERT_TRUE(PressViewerKey("h"));
+        estimation = NextEstimation(viewer, before);
+        if (estimation.find("FAILED") == std::string::npos) break;
+    }
+    ASSERT_EQ(estimation.find("FAILED"), std::string::npos) << estimation;
+    ASSERT_EQ(Occurrences(estimation, "SUCCESS!"), 3u) << estimation;
+    const size_t pair21 = estimation.find("img2 -> img1: SUCCESS!");
+    const size_t middle = estimation.find("CALCULATING ROTATION AND NEW HOMOGRAPHY FOR MIDDLE IMAGE...");
+    const size_t pair10 = estimation.find("img1 -> img0: SUCCESS!");
+    const size_t pair23 = estimation.find("img2 -> img3: SUCCESS!");
+    EXPECT_TRUE(pair21 < middle && middle < pair10 && pair10 < pair23) << estimation;
+
+    const cv::Mat stitched = Shot("panorama-e2e-stitched");
+    ASSERT_FALSE(stitched.empty());
+    const cv::Mat upper = stitched(kViewerUpperHalf);
+
+    // Letterboxed: the canvas (4 x 1280 by 1344) keeps its shape in 640 x 240, so it
+    // fills the width and 0.7 of the height, centred, with bands of the clear colour
+    // above and below.
+    const int canvasHeight = cvRound(240 * (2.0 * 640 / 480) / (4.0 * 1280 / 1344));
+    const cv::Rect canvas(0, (240 - canvasHeight) / 2, 640, canvasHeight);
+    EXPECT_GT(FractionNear(upper, cv::Rect(0, 0, 640, canvas.y - 2), cv::Scalar(0, 0, 0), 2), 0.99);
+    EXPECT_GT(FractionNear(upper, cv::Rect(0, canvas.br().y + 2, 640, 240 - canvas.br().y - 2), cv::Scalar(0, 0, 0), 2),
+              0.99);
+
+    // Seamless: the canvas is the picture of a virtual camera with camera 2's K, looking
+    // halfway between cameras 1 and 2 (yaw 0, 10 degrees down), 4 widths by 1.4 heights,
+    // the principal point in the middle. Where the panorama shows something it must be
+    // that picture; a misplaced camera or a seam would stand out.
+    const std::array<float, 9> K = options.intrinsics[2];
+    const std::array<float, 9> canvasK{K[0], 0, 2 * 1280.0f, 0, K[4], 0.7f * 960, 0, 0, 1};
+    const cv::Mat expectedCanvas =
+        RenderCameraView(cv::imread(photo), 90, TurnedCameraRotation(0, 10), canvasK, 4 * 1280, 1344);
+    cv::Mat expected;
+    cv::resize(expectedCanvas, expected, canvas.size(), 0, 0, cv::INTER_AREA);
+    const cv::Mat shown = upper(canvas);
+    int compared = 0, expectedLit = 0, close = 0;
+    for (int y = 2; y < canvas.height - 2; ++y) {
+        for (int x = 2; x < canvas.width - 2; ++x) {
+            const cv::Vec3b e = expected.at<cv::Vec3b>(y, x);
+            if (Dark(e)) continue;
+            ++expectedLit;
+            const cv::Vec3b s = shown.at<cv::Vec3b>(y, x);
+            if (Dark(s)) continue;
+            ++compared;
+            if (cv::norm(cv::Vec3d(e) - cv::Vec3d(s)) < 60) ++close;
+        }
+    }
+    cv::imwrite(std::string(BUILD_DIR) + "/panorama-e2e-expected.png", expected);
+    EXPECT_GT(compared, expectedLit / 2) << "the four images cover most of the canvas";
+    EXPECT_GT(close, compared * 8 / 10) << "the panorama is the photograph, stitched in place";
+
+    // Eight presses of the left arrow turn the panorama by 8 degrees: near the centre
+    // that is tan(8°) / tan(15°) / 2 canvas units of 160 pixels, about 42 pixels here.
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(PressViewerKey("Left"));
+    ASSERT_TRUE(viewer.WaitFor("ROTATING BY AN ABSOLUTE OF 8 DEGREES (COMPARED TO FRONT FACING)...", 20))
+        << viewer.Out();
+    const cv::Mat turned = Shot("panorama-e2e-turned-left");
+    const cv::Rect band(0, canvas.y + 30, 640, canvas.height - 60);
+    const int shift = BestShift(stitched(kViewerUpperHalf)(band), turned(kViewerUpperHalf)(band), 60);
+    EXPECT_LE(shift, -32) << "the picture moves left";
+    EXPECT_GE(shift, -52);
+
+    // Texture colouring: the points that the cameras see take the photograph's colours,
+    // the others the border grey.
+    ASSERT_TRUE(PressViewerKey("2"));
+    const cv::Mat textured = Shot("panorama-e2e-texture-colouring");
+    const cv::Mat lower = textured(kViewerLowerHalf);
+    int lit = 0, coloured = 0;
+    for (int y = 0; y < lower.rows; ++y) {
+        for (int x = 0; x < lower.cols; ++x) {
+            const cv::Vec3b p = lower.at<cv::Vec3b>(y, x);
+            const int b = p[0], g = p[1], r = p[2];
+            if (std::max({b, g, r}) <= 30) continue;
+            ++lit;
+            if (std::max({b, g, r}) - std::min({b, g, r}) >= 25) ++coloured;
+        }
+    }
+    EXPECT_GT(lit, 2000);
+    EXPECT_GT(coloured, 150) << "grass and leaves on the points ahead";
+
+    viewer.Signal(SIGTERM);
+    EXPECT_EQ(viewer.Wait(10), 0) << viewer.Err();
+    feed.Signal(SIGTERM);
+    feed.Wait(10);
+    EXPECT_EQ(viewer.Err().find("Hiba"), std::string::npos) << viewer.Err();
+}

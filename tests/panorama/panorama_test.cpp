@@ -1,0 +1,461 @@
+// The panorama on a real context, fed by a producer in a second process through real
+// shared-memory objects: what it takes, when it estimates and turns, what it draws.
+#include "panorama/Panorama.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <glm/gtc/type_ptr.hpp>
+#include <opencv2/imgproc.hpp>
+#include <optional>
+
+#include "formats/CameraImageFormat.h"
+#include "gfx/VertexArraySetup.h"
+#include "support/ForkedChild.h"
+#include "support/GlContext.h"
+#include "support/OffscreenTarget.h"
+#include "support/TestConfig.h"
+#include "support/TestData.h"
+#include "tools/feed/core/CameraPayload.h"
+#include "tools/feed/core/ProducerGroup.h"
+#include "tools/feed/sources/cameras/CameraView.h"
+
+namespace {
+
+const double kDegree = 0.017453292519943295;
+
+// An off-screen target cleared to a colour that no picture here has, so that what
+// the warp leaves transparent shows as that colour.
+class Target : public OffscreenTarget {
+public:
+    Target(int width, int height) : OffscreenTarget(width, height) {
+        glClearColor(51 / 255.0f, 102 / 255.0f, 153 / 255.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    // RGB of the pixel in column x, row y counted from the bottom.
+    cv::Vec3b At(int x, int y) const {
+        const glm::ivec3 rgb = PixelAt(x, y);
+        return cv::Vec3b(rgb.r, rgb.g, rgb.b);
+    }
+    bool AllClear() const {
+        const std::vector<uint8_t> rgba = ReadRgba();
+        for (size_t i = 0; i < rgba.size(); i += 4) {
+            if (cv::Vec3b(rgba[i], rgba[i + 1], rgba[i + 2]) != kClear) return false;
+        }
+        return true;
+    }
+    static inline const cv::Vec3b kClear{51, 102, 153};
+};
+
+// A picture whose upper half is one colour and lower half another (BGR).
+cv::Mat TwoTone(int width, int height, cv::Scalar upper, cv::Scalar lower) {
+    cv::Mat picture(height, width, CV_8UC3, lower);
+    picture(cv::Rect(0, 0, width, height / 2)).setTo(upper);
+    return picture;
+}
+
+// One payload per camera, or a single one that every camera gets.
+using Frame = std::vector<std::vector<uint8_t>>;
+
+// The producer's side in a forked process, driven one command byte at a time:
+// 'p' writes the next frame into the idle buffers and flips, 'w' only writes it,
+// 'f' only flips. Each command is answered with 'k'.
+class Producer {
+public:
+    Producer(const DeviceConfig& camera, const std::vector<Frame>& frames)
+        : child([&camera, frames](Channel& link) {
+              ProducerGroup group(camera, kCameraBufferBytes);
+              if (!group.Ready()) return 2;
+              size_t next = 0;
+              for (char command; link.Receive(command, 30);) {
+                  if (command == 'p' || command == 'w') {
+                      const Frame& frame = frames[next];
+                      // A frame of one image shows it in every camera.
+                      if (!group.WriteIdle(frame.size() == 1 ? Frame(group.PairCount(), frame[0]) : frame)) return 3;
+                      next = (next + 1) % frames.size();
+                  }
+                  if (command == 'p' || command == 'f') group.Flip();
+                  link.Send('k');
+              }
+              return 0;
+          }) {}
+    bool Do(char command) { return child.Link().Send(command) && child.Link().Expect('k'); }
+
+private:
+    ForkedChild child;
+};
+
+std::array<float, 9> Intrinsics(int width, int height) {
+    return {100.0f, 0.0f, width / 2.0f, 0.0f, 100.0f, height / 2.0f, 0.0f, 0.0f, 1.0f};
+}
+
+// One context for every test here: each new context is another chance for the X server
+// of a loaded machine to refuse one.
+GlContext& SharedContext() {
+    static GlContext context;
+    return context;
+}
+
+class PanoramaOnContext : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(SharedContext().Ok()) << "no GL context (run under xvfb-run)"; }
+    // Without `intrinsics` every camera has f = 100 and its principal point at the centre.
+    void Make(int cameras, int width = 64, int height = 48, std::vector<std::array<float, 9>> intrinsics = {}) {
+        TestConfigOptions options;
+        options.cameras = cameras;
+        options.width = width;
+        options.height = height;
+        options.mapPath = kMapNotRead;
+        config = std::make_unique<TestConfig>(options);
+        panorama = std::make_unique<Panorama>(cameras, width, height);
+        if (intrinsics.empty()) intrinsics.assign(cameras, Intrinsics(width, height));
+        ASSERT_TRUE(panorama->Init(config->camera, intrinsics));
+    }
+    // One Update with a window whose upper half has exactly the canvas shape of 64 x 48 images.
+    std::string Update() {
+        testing::internal::CaptureStdout();
+        panorama->Update(256, 134);
+        return testing::internal::GetCapturedStdout();
+    }
+    // The texture of a camera as BGR rows padded to 4 bytes, bottom row first: the payload's layout.
+    std::vector<uint8_t> TextureRows(int camera, int width, int height) {
+        std::vector<uint8_t> rows(static_cast<size_t>(CameraRowBytes(width)) * height);
+        glBindTexture(GL_TEXTURE_2D, panorama->TextureName(camera));
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_BGR, GL_UNSIGNED_BYTE, rows.data());
+        return rows;
+    }
+    static std::vector<uint8_t> Rows(const std::vector<uint8_t>& payload) {
+        return std::vector<uint8_t>(payload.begin() + kCameraHeaderBytes, payload.end());
+    }
+    bool ImageHolds(int camera, const std::vector<uint8_t>& payload) const {
+        return std::memcmp(panorama->Image(camera), payload.data(), payload.size()) == 0;
+    }
+
+    std::unique_ptr<TestConfig> config;
+    std::unique_ptr<Panorama> panorama;
+};
+
+}  // namespace
+
+TEST_F(PanoramaOnContext, InitPreparesEveryCameraAndLeavesOnlyTheEstimationPending) {
+    Make(3);
+    EXPECT_TRUE(panorama->EstimateRequested());
+    EXPECT_FALSE(panorama->RotateRequested());
+    EXPECT_EQ(panorama->RotationAngle(), 0.0);
+    EXPECT_FALSE(panorama->HomographiesValid());
+    EXPECT_EQ(panorama->ScaleFactor(), glm::vec2(1.0f, 1.0f));
+    ASSERT_EQ(panorama->Homographies().size(), 3u);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(panorama->ProgramName(), GL_LINK_STATUS, &linked);
+    EXPECT_EQ(linked, GL_TRUE);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(panorama->Homographies()[i], glm::mat3(0.0f));
+        const uint8_t* image = panorama->Image(i);
+        EXPECT_TRUE(std::all_of(image, image + kCameraBufferBytes, [](uint8_t b) { return b == 0; }));
+        glBindTexture(GL_TEXTURE_2D, panorama->TextureName(i));
+        GLint format = 0, width = 0, height = 0, wrapS = 0, wrapT = 0, minFilter = 0, magFilter = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapT);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+        glm::vec4 border(-1.0f);
+        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, glm::value_ptr(border));
+        EXPECT_EQ(format, GL_RGBA);
+        EXPECT_EQ(width, 64);
+        EXPECT_EQ(height, 48);
+        EXPECT_EQ(wrapS, GL_CLAMP_TO_BORDER);
+        EXPECT_EQ(wrapT, GL_CLAMP_TO_BORDER);
+        EXPECT_EQ(minFilter, GL_LINEAR);
+        EXPECT_EQ(magFilter, GL_LINEAR);
+        EXPECT_EQ(border, glm::vec4(0.0f)) << "transparent outside the image";
+    }
+    EXPECT_NE(panorama->TextureName(0), panorama->TextureName(1));
+}
+
+TEST_F(PanoramaOnContext, TheFirstUpdateEstimatesWithoutImagesAndNothingIsDrawn) {
+    Make(2);
+    const std::string out = Update();
+    EXPECT_EQ(out.rfind("GENERATING GRAYSCALES...\nUPDATING HOMOGRAPHIES...\nimg1 -> img0: FAILED!", 0), 0u) << out;
+    EXPECT_FALSE(panorama->HomographiesValid());
+    EXPECT_FALSE(panorama->EstimateRequested());
+    EXPECT_EQ(panorama->ScaleFactor(), glm::vec2(1.0f, 1.0f));
+    EXPECT_EQ(Update(), "") << "no request, no estimation";
+
+    Target target(256, 67);
+    glEnable(GL_DEPTH_TEST);
+    panorama->Render();
+    EXPECT_TRUE(target.AllClear());
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    GLint program = -1, vertexArray = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray);
+    EXPECT_EQ(program, 0);
+    EXPECT_EQ(vertexArray, 0);
+}
+
+TEST_F(PanoramaOnContext, AnUpdateWithoutAFlagChangeCopiesAndUploadsNothing) {
+    Make(2);
+    Update();
+    const std::vector<uint8_t> first = EncodeCameraPayload(TwoTone(64, 48, {0, 0, 255}, {255, 0, 0}));
+    const std::vector<uint8_t> second = EncodeCameraPayload(TwoTone(64, 48, {0, 255, 0}, {0, 255, 255}));
+    Producer producer(config->camera, {{first}, {second}});
+
+    ASSERT_TRUE(producer.Do('p'));
+    Update();
+    EXPECT_TRUE(panorama->ImagesArrived());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(ImageHolds(i, first));
+        EXPECT_EQ(TextureRows(i, 64, 48), Rows(first));
+    }
+
+    ASSERT_TRUE(producer.Do('w'));  // the idle buffers change, the flag does not
+    Update();
+    EXPECT_FALSE(panorama->ImagesArrived());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(ImageHolds(i, first)) << "camera " << i;
+        EXPECT_EQ(TextureRows(i, 64, 48), Rows(first)) << "camera " << i;
+    }
+
+    ASSERT_TRUE(producer.Do('f'));
+    Update();
+    EXPECT_TRUE(panorama->ImagesArrived());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(ImageHolds(i, second));
+        EXPECT_EQ(TextureRows(i, 64, 48), Rows(second));
+    }
+}
+
+TEST_F(PanoramaOnContext, RowsWithFillBytesReachTheTextureAndTheGrayImageWithoutSkew) {
+    // 50 pixels of 3 bytes: every row carries 2 fill bytes.
+    Make(1, 50, 30);
+    Update();
+    cv::Mat picture(30, 50, CV_8UC3);
+    cv::randu(picture, cv::Scalar::all(0), cv::Scalar::all(256));
+    const std::vector<uint8_t> payload = EncodeCameraPayload(picture);
+    Producer producer(config->camera, {{payload}});
+    ASSERT_TRUE(producer.Do('p'));
+    panorama->RequestEstimation();
+    Update();
+    EXPECT_EQ(TextureRows(0, 50, 30), Rows(payload)) << "the upload steps by the padded row";
+
+    // The payload is bottom-up, so gray row 0 is the picture's last row.
+    cv::Mat flipped, expected;
+    cv::flip(picture, flipped, 0);
+    cv::cvtColor(flipped, expected, cv::COLOR_BGR2GRAY);
+    const cv::Mat& gray = panorama->Estimator()->grayImages[0];
+    ASSERT_EQ(gray.size(), expected.size());
+    EXPECT_EQ(cv::norm(gray, expected, cv::NORM_INF), 0.0);
+}
+
+TEST_F(PanoramaOnContext, EstimationRunsBeforeATurnPendingInTheSameUpdate) {
+    Make(1);
+    Update();
+    Producer producer(config->camera, {{EncodeCameraPayload(TwoTone(64, 48, {0, 0, 255}, {255, 0, 0}))}});
+    ASSERT_TRUE(producer.Do('p'));
+    panorama->RequestEstimation();
+    panorama->StepRotation(kDegree);
+    EXPECT_EQ(Update(),
+              "GENERATING GRAYSCALES...\nUPDATING HOMOGRAPHIES...\n"
+              "ONE IMAGE: TRANSLATE TO CENTER AND NO ROTATION CALCULATED!\n"
+              "CANNOT ROTATE: ONLY ONE IMAGE IS PRESENT!\n");
+    EXPECT_EQ(panorama->RotationAngle(), 0.0) << "the estimation faces the front";
+    EXPECT_FALSE(panorama->RotateRequested());
+    EXPECT_TRUE(panorama->HomographiesValid());
+    // The canvas matrix in upload form: column r holds row r of (1 0 -1.5; 0 1 0; 0 0 1).
+    EXPECT_EQ(panorama->Homographies()[0], glm::mat3(1, 0, -1.5f, 0, 1, 0, 0, 0, 1));
+}
+
+TEST_F(PanoramaOnContext, ATurnPendingWithAnEstimationTurnsByZeroAfterIt) {
+    // Two cameras 20 degrees apart, tilted 10 degrees down, seeing one photograph.
+    constexpr int kWidth = 960, kHeight = 600;
+    const float f = 700;
+    const std::array<float, 9> K{f, 0, kWidth / 2.0f, 0, f, kHeight / 2.0f, 0, 0, 1};
+    Make(2, kWidth, kHeight, {K, K});
+    Update();
+    const cv::Mat photo = ReadImage(TestDataPath("images/park-4000x3000.jpg"));
+    Frame views;
+    for (const double yaw : {10.0, -10.0})
+        views.push_back(
+            EncodeCameraPayload(RenderCameraView(photo, 90, TurnedCameraRotation(yaw, 10), K, kWidth, kHeight)));
+    Producer producer(config->camera, {views});
+    ASSERT_TRUE(producer.Do('p'));
+
+    panorama->StepRotation(kDegree);
+    panorama->StepRotation(kDegree);
+    panorama->RequestEstimation();
+    const std::string out = Update();
+    EXPECT_EQ(out.rfind("GENERATING GRAYSCALES...\nUPDATING HOMOGRAPHIES...\nimg1 -> img0: SUCCESS!", 0), 0u) << out;
+    const std::string turn = "ROTATING BY AN ABSOLUTE OF 0 DEGREES (COMPARED TO FRONT FACING)...\n";
+    ASSERT_GE(out.size(), turn.size());
+    EXPECT_EQ(out.substr(out.size() - turn.size()), turn) << out;
+    EXPECT_EQ(panorama->RotationAngle(), 0.0);
+    EXPECT_FALSE(panorama->RotateRequested());
+    EXPECT_TRUE(panorama->HomographiesValid());
+}
+
+TEST_F(PanoramaOnContext, OneCameraIsDrawnUprightInTheMiddleOfTheCanvas) {
+    Make(1);
+    Update();
+    Producer producer(config->camera, {{EncodeCameraPayload(TwoTone(64, 48, {0, 0, 255}, {255, 0, 0}))}});
+    ASSERT_TRUE(producer.Do('p'));
+    panorama->RequestEstimation();
+    Update();
+    ASSERT_TRUE(panorama->HomographiesValid());
+
+    // 256 x 67 pixels: canvas x 0..4 and y -0.2..1.2; the image covers x 1.5..2.5, y 0..1,
+    // that is columns 96..160 and rows 9.6..57.4.
+    Target target(256, 67);
+    panorama->Render();
+    EXPECT_EQ(target.At(128, 50), cv::Vec3b(255, 0, 0)) << "the picture's upper half, red, on top";
+    EXPECT_EQ(target.At(128, 16), cv::Vec3b(0, 0, 255)) << "its lower half, blue, below";
+    EXPECT_EQ(target.At(100, 30), cv::Vec3b(0, 0, 255));
+    for (const auto& [x, y] : {std::pair{90, 30}, {166, 30}, {128, 4}, {128, 62}, {10, 10}, {250, 60}})
+        EXPECT_EQ(target.At(x, y), Target::kClear) << x << ", " << y << ": transparent outside the image";
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+}
+
+TEST_F(PanoramaOnContext, ATurnWhileTheHomographiesAreInvalidIsClearedWithoutEffect) {
+    Make(2);
+    Update();
+    ASSERT_FALSE(panorama->HomographiesValid());
+    panorama->StepRotation(kDegree);
+    EXPECT_TRUE(panorama->RotateRequested());
+    EXPECT_EQ(Update(), "");
+    EXPECT_FALSE(panorama->RotateRequested());
+    EXPECT_FALSE(panorama->HomographiesValid());
+    EXPECT_EQ(panorama->RotationAngle(), kDegree) << "kept until the next estimation";
+    EXPECT_EQ(panorama->Homographies()[0], glm::mat3(0.0f));
+}
+
+TEST_F(PanoramaOnContext, ThreeTurnsUpAndThreeDownFaceTheFrontExactly) {
+    Make(2);
+    for (int i = 0; i < 3; ++i) panorama->StepRotation(kDegree);
+    for (int i = 0; i < 3; ++i) panorama->StepRotation(-kDegree);
+    EXPECT_EQ(panorama->RotationAngle(), 0.0);
+    EXPECT_TRUE(panorama->RotateRequested());
+}
+
+TEST_F(PanoramaOnContext, WithoutACameraDeviceNothingIsPrintedEstimatedOrDrawn) {
+    Make(0);
+    EXPECT_EQ(panorama->Estimator(), nullptr);
+    EXPECT_EQ(Update(), "");
+    panorama->RequestEstimation();
+    panorama->StepRotation(-kDegree);
+    EXPECT_EQ(Update(), "");
+    EXPECT_FALSE(panorama->EstimateRequested());
+    EXPECT_FALSE(panorama->RotateRequested());
+    EXPECT_FALSE(panorama->HomographiesValid());
+    EXPECT_FALSE(panorama->ImagesArrived());
+    Target target(64, 16);
+    panorama->Render();
+    EXPECT_TRUE(target.AllClear());
+}
+
+TEST_F(PanoramaOnContext, ImagesLargerThanTheBufferAreRefusedAtInit) {
+    testing::internal::CaptureStderr();
+    Make(2, 2000, 1200);  // 54 + 6000 x 1200 bytes > 6914048
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[Panorama] Camera images of 2000 x 1200 do not fit the 6914048-byte buffers"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(panorama->CameraCount(), 0);
+    EXPECT_EQ(Update(), "");
+}
+
+namespace {
+
+// The warp program alone, with a 4 x 1 texture of four colours and canvas matrices set by hand.
+class WarpProgram : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(SharedContext().Ok()) << "no GL context (run under xvfb-run)";
+        objects.emplace();
+        ShaderProgram& program = objects->program;
+        program = BuildProgram("shaders/warp.vert", "shaders/warp.frag", {{0, "vs_in_pos"}});
+        const float quad[6][3] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {-1, 1, 0}, {1, -1, 0}, {1, 1, 0}};
+        objects->buffer.Upload(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
+        SetupVertexArray(objects->vertexArray, {{0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), 0, objects->buffer}});
+        const uint8_t texels[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
+        glBindTexture(GL_TEXTURE_2D, objects->texture.Name());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+        const float transparent[4] = {0, 0, 0, 0};
+        glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, transparent);
+    }
+    // Draws the quad once with X given row by row (uploaded in its transposed form).
+    void Draw(const glm::mat3& rowsOfX, glm::vec2 scale = glm::vec2(1.0f)) {
+        ShaderProgram& program = objects->program;
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glUseProgram(program.Name());
+        glBindVertexArray(objects->vertexArray.Name());
+        glUniform2fv(program.UniformLocation("scaleFactor"), 1, glm::value_ptr(scale));
+        glUniformMatrix3fv(program.UniformLocation("homography"), 1, GL_FALSE, glm::value_ptr(rowsOfX));
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, objects->texture.Name());
+        glUniform1i(program.UniformLocation("texImage"), 0);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        glDisable(GL_BLEND);
+    }
+
+    // Made once the context is known to be there.
+    struct Objects {
+        ShaderProgram program;
+        GpuBuffer buffer;
+        VertexArray vertexArray;
+        Texture texture;
+    };
+    std::optional<Objects> objects;
+};
+
+const cv::Vec3b kRed(255, 0, 0), kGreen(0, 255, 0), kBlue(0, 0, 255), kYellow(255, 255, 0);
+
+}  // namespace
+
+TEST_F(WarpProgram, TheQuadSpansCanvasXFrom0To4AndYFromMinus02To12) {
+    // X maps the whole canvas onto the texture: s = x / 4, t = (y + 0.2) / 1.4.
+    // glm takes columns, so each column below is a row of X.
+    Target target(80, 70);
+    Draw(glm::mat3(0.25f, 0, 0, 0, 1 / 1.4f, 0.2f / 1.4f, 0, 0, 1));
+    EXPECT_EQ(target.At(5, 35), kRed);
+    EXPECT_EQ(target.At(25, 35), kGreen);
+    EXPECT_EQ(target.At(45, 35), kBlue);
+    EXPECT_EQ(target.At(75, 2), kYellow);
+    EXPECT_EQ(target.At(75, 67), kYellow);
+}
+
+TEST_F(WarpProgram, TheCanvasPointIsARowVectorTimesTheUniform) {
+    // X = (1 0 -1.5; 0 1 0; 0 0 1): texture s 0..1 at canvas x 1.5..2.5, t 0..1 at y 0..1.
+    // Taken the other way round (uniform times column) the image would not land there.
+    Target target(80, 70);
+    Draw(glm::mat3(1, 0, -1.5f, 0, 1, 0, 0, 0, 1));
+    EXPECT_EQ(target.At(32, 35), kRed);
+    EXPECT_EQ(target.At(47, 35), kYellow);
+    for (const int x : {28, 52, 5, 75}) EXPECT_EQ(target.At(x, 35), Target::kClear) << x;
+    EXPECT_EQ(target.At(40, 3), Target::kClear) << "below y = 0";
+    EXPECT_EQ(target.At(40, 67), Target::kClear) << "above y = 1";
+}
+
+TEST_F(WarpProgram, PointsBehindTheCameraAreDiscarded) {
+    // q = (-0.5, -0.5, 2 - x): left of x = 2 the point falls outside the texture, right
+    // of x = 2.5 the division by a negative q2 would land inside it, a mirrored image.
+    Target target(80, 70);
+    Draw(glm::mat3(0, 0, -0.5f, 0, 0, -0.5f, -1, 0, 2));
+    for (int x = 0; x < 80; x += 5) EXPECT_EQ(target.At(x, 35), Target::kClear) << x;
+}
+
+TEST_F(WarpProgram, TheScaleFactorShrinksTheQuadAboutTheCentre) {
+    Target target(80, 70);
+    Draw(glm::mat3(0.25f, 0, 0, 0, 1 / 1.4f, 0.2f / 1.4f, 0, 0, 1), glm::vec2(0.5f, 1.0f));
+    EXPECT_EQ(target.At(5, 35), Target::kClear);
+    EXPECT_EQ(target.At(75, 35), Target::kClear);
+    EXPECT_EQ(target.At(22, 35), kRed);
+    EXPECT_EQ(target.At(57, 35), kYellow);
+}

@@ -1,0 +1,322 @@
+#include "tools/feed/core/FeedOptions.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+// One command-line option: adding an option is one entry here and a field in FeedOptions.
+struct OptionRule {
+    const char* name;
+    const char* argument;  // nullptr for a flag without a value
+    const char* help;
+    std::function<bool(FeedOptions&, const std::string& value, std::string& error)> apply;
+};
+
+bool ParseRate(const std::string& text, double& rate) {
+    char* end = nullptr;
+    errno = 0;
+    rate = std::strtod(text.c_str(), &end);
+    return errno == 0 && end != text.c_str() && *end == '\0' && std::isfinite(rate) && rate > 0 && rate <= 1000;
+}
+
+bool ParseFieldOfView(const std::string& text, double& degrees) {
+    char* end = nullptr;
+    errno = 0;
+    degrees = std::strtod(text.c_str(), &end);
+    return errno == 0 && end != text.c_str() && *end == '\0' && degrees > 0 && degrees < 180;
+}
+
+// A finite number in [low, high].
+bool ParseNumber(const std::string& text, double low, double high, double& number) {
+    char* end = nullptr;
+    errno = 0;
+    number = std::strtod(text.c_str(), &end);
+    return errno == 0 && end != text.c_str() && *end == '\0' && std::isfinite(number) && number >= low &&
+           number <= high;
+}
+
+bool ParseCount(const std::string& text, uint64_t& count) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    errno = 0;
+    count = std::strtoull(text.c_str(), nullptr, 10);
+    return errno == 0 && count > 0;
+}
+
+bool ParseLatLon(const std::string& text, double& latitude, double& longitude) {
+    const size_t comma = text.find(',');
+    if (comma == std::string::npos) return false;
+    const std::string lat = text.substr(0, comma);
+    const std::string lon = text.substr(comma + 1);
+    char* end = nullptr;
+    latitude = std::strtod(lat.c_str(), &end);
+    if (lat.empty() || *end != '\0' || !(latitude >= -80.0 && latitude <= 84.0)) return false;
+    longitude = std::strtod(lon.c_str(), &end);
+    return !lon.empty() && *end == '\0' && longitude >= -180.0 && longitude <= 180.0;
+}
+
+const std::vector<OptionRule>& Options() {
+    static const std::vector<OptionRule> options = {
+        {"--lidar", "FILE|FOLDER",
+         "a LiDAR frame: a KITTI-layout .bin (float32 x, y, z, reflectance per point), a .pcd\n"
+         "(ascii, binary, binary_compressed) or a .ply (ascii, binary) with x, y, z and an\n"
+         "optional intensity; a folder gives all such files in name order. Repeat for a\n"
+         "sequence, published one per tick and cycled. More than 14976 points are thinned\n"
+         "evenly, fewer are padded with empty slots.",
+         [](FeedOptions& o, const std::string& v, std::string&) {
+             o.lidarFiles.push_back(v);
+             return true;
+         }},
+        {"--lidar-scene", nullptr,
+         "LiDAR frames of a built-in street scene instead of files: road 1.73 m below the\n"
+         "sensor, three cars, a building front and a sign post, intensities by material\n"
+         "and range.",
+         [](FeedOptions& o, const std::string&, std::string&) {
+             o.lidarScene = true;
+             return true;
+         }},
+        {"--camera", "IMAGE",
+         "an image file for the next camera device (the first --camera is camera 0), resized\n"
+         "to the configured width and height and republished every tick. Cameras without\n"
+         "an image get a black one.",
+         [](FeedOptions& o, const std::string& v, std::string&) {
+             o.cameraImages.push_back(v);
+             return true;
+         }},
+        {"--camera-views", "PHOTO",
+         "every camera device's view of one photograph, through the device's R and K by pure\n"
+         "rotation: the photograph is taken as a pinhole picture looking along the vehicle's\n"
+         "forward axis (see --photo-hfov); what a camera sees beyond it is black. Neighbouring\n"
+         "cameras overlap as their calibrations say. Needs one buffer pair per device.",
+         [](FeedOptions& o, const std::string& v, std::string&) {
+             o.cameraViewsPhoto = v;
+             return true;
+         }},
+        {"--photo-hfov", "DEG",
+         "the horizontal field of view of the --camera-views photograph, more than 0 and less\n"
+         "than 180 degrees (default 90).",
+         [](FeedOptions& o, const std::string& v, std::string& error) {
+             double degrees = 0;
+             if (ParseFieldOfView(v, degrees)) {
+                 o.photoHfovDegrees = degrees;
+                 return true;
+             }
+             error = "--photo-hfov needs degrees in (0, 180), got \"" + v + "\"";
+             return false;
+         }},
+        {"--positions", "FILE",
+         "vehicle positions, one \"latitude longitude\" pair in degrees per line (blank lines\n"
+         "and lines starting with # are skipped); one published per tick, in order. After\n"
+         "the last line no more positions are published: the viewer keeps the last one.",
+         [](FeedOptions& o, const std::string& v, std::string&) {
+             o.positionsFile = v;
+             return true;
+         }},
+        {"--rate", "HZ", "ticks per second, more than 0 and at most 1000 (default 10).",
+         [](FeedOptions& o, const std::string& v, std::string& error) {
+             if (ParseRate(v, o.rateHz)) return true;
+             error = "--rate needs a number of ticks per second in (0, 1000], got \"" + v + "\"";
+             return false;
+         }},
+        {"--frames", "N", "stop after N ticks (default: run until SIGINT or SIGTERM).",
+         [](FeedOptions& o, const std::string& v, std::string& error) {
+             if (ParseCount(v, o.frames)) return true;
+             error = "--frames needs a positive whole number, got \"" + v + "\"";
+             return false;
+         }},
+        {"--write-map", "FILE",
+         "write a synthetic town (a street grid with two primary roads crossing at the\n"
+         "centre, residential streets, service alleys, a footway, buildings) as an OSM file\n"
+         "in the format its name gives (.osm, .osm.pbf, ...), then exit. Needs no CONFIG.",
+         [](FeedOptions& o, const std::string& v, std::string&) {
+             o.mapFile = v;
+             return true;
+         }},
+        {"--map-centre", "LAT,LON", "centre of the --write-map town in degrees (default 47.4979,19.0402).",
+         [](FeedOptions& o, const std::string& v, std::string& error) {
+             if (ParseLatLon(v, o.mapLatitude, o.mapLongitude)) return true;
+             error = "--map-centre needs LAT,LON in degrees, got \"" + v + "\"";
+             return false;
+         }},
+        {"--intensity-scale", "S",
+         "multiply every LiDAR intensity by S (for example 0.00392 for scans recorded in\n"
+         "0-255, which the viewer's 0-1 colouring would show saturated).",
+         [](FeedOptions& o, const std::string& v, std::string& error) {
+             double scale;
+             if (ParseNumber(v, 1e-9, 1e9, scale)) {
+                 o.intensityScale = static_cast<float>(scale);
+                 return true;
+             }
+             error = "--intensity-scale needs a positive number, got \"" + v + "\"";
+             return false;
+         }},
+        {"--kitti", "DRIVE_DIR",
+         "replay a KITTI raw drive (velodyne_points, image_00 ... image_03, oxts, each with\n"
+         "data/ and timestamps.txt) into CONFIG's devices, every stream at its recorded\n"
+         "times. Space pauses and resumes, . steps one frame while paused.",
+         [](FeedOptions& o, const std::string& v, std::string&) {
+             o.kittiDrive = v;
+             return true;
+         }},
+        {"--loop", nullptr, "replays: start again from --start at the end.",
+         [](FeedOptions& o, const std::string&, std::string&) {
+             o.loop = true;
+             return true;
+         }},
+        {"--start", "T", "replays: begin T seconds after the recording's first frame (default 0).",
+         [](FeedOptions& o, const std::string& v, std::string& error) {
+             if (ParseNumber(v, 0, 1e9, o.startSeconds)) return true;
+             error = "--start needs a number of seconds, 0 or more, got \"" + v + "\"";
+             return false;
+         }},
+        {"--speed", "X", "replays: play at X times the recorded speed, more than 0 and at most 100 (default 1).",
+         [](FeedOptions& o, const std::string& v, std::string& error) {
+             if (ParseNumber(v, 0, 100, o.speed) && o.speed > 0) return true;
+             error = "--speed needs a factor in (0, 100], got \"" + v + "\"";
+             return false;
+         }},
+        {"--kitti-config", "DRIVE_DIR",
+         "write to standard output a viewer configuration for the drive, from its\n"
+         "calib_cam_to_cam.txt and calib_velo_to_cam.txt (in the drive folder or the one\n"
+         "above it), then exit. The one other argument is the map extract's path, not a\n"
+         "CONFIG.",
+         [](FeedOptions& o, const std::string& v, std::string&) {
+             o.kittiConfigDrive = v;
+             return true;
+         }},
+        {"--record", "DIR",
+         "record what any producer publishes in CONFIG's devices into DIR, in the KITTI raw\n"
+         "layout with timestamps, until SIGINT or SIGTERM (or --frames N of one device);\n"
+         "--kitti DIR CONFIG replays it.",
+         [](FeedOptions& o, const std::string& v, std::string&) {
+             o.recordFolder = v;
+             return true;
+         }},
+        {"--clean", nullptr, "remove every shared-memory object the configuration names, then exit.",
+         [](FeedOptions& o, const std::string&, std::string&) {
+             o.clean = true;
+             return true;
+         }},
+        {"--help", nullptr, "show this text.",
+         [](FeedOptions& o, const std::string&, std::string&) {
+             o.help = true;
+             return true;
+         }},
+    };
+    return options;
+}
+
+}  // namespace
+
+bool ParseFeedOptions(int argc, const char* const argv[], FeedOptions& options, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "-h") {
+            options.help = true;
+            continue;
+        }
+        if (word.rfind("--", 0) != 0) {
+            if (!options.configPath.empty()) {
+                error = "more than one configuration file given: \"" + options.configPath + "\" and \"" + word + "\"";
+                return false;
+            }
+            options.configPath = word;
+            continue;
+        }
+        const OptionRule* rule = nullptr;
+        for (const auto& candidate : Options()) {
+            if (word == candidate.name) rule = &candidate;
+        }
+        if (!rule) {
+            error = "unknown option " + word + " (see --help)";
+            return false;
+        }
+        std::string value;
+        if (rule->argument) {
+            if (i + 1 >= argc) {
+                error = word + " needs a value: " + rule->argument;
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (!rule->apply(options, value, error)) return false;
+    }
+    if (options.help || !options.mapFile.empty()) return true;
+    if (!options.kittiConfigDrive.empty()) {
+        if (!options.configPath.empty()) return true;
+        error = "--kitti-config needs DRIVE_DIR and the map extract's path";
+        return false;
+    }
+    if (options.configPath.empty()) {
+        error = "no configuration file given (see --help)";
+        return false;
+    }
+    if (!options.cameraViewsPhoto.empty() && !options.cameraImages.empty()) {
+        error = "--camera-views and --camera both give camera images; choose one";
+        return false;
+    }
+    if (options.photoHfovDegrees && options.cameraViewsPhoto.empty()) {
+        error = "--photo-hfov describes the --camera-views photograph, which is not given";
+        return false;
+    }
+    const bool fileSources = !options.lidarFiles.empty() || options.lidarScene || !options.cameraImages.empty() ||
+                             !options.cameraViewsPhoto.empty() || !options.positionsFile.empty();
+    if (!options.kittiDrive.empty() && !options.recordFolder.empty()) {
+        error = "--kitti replays and --record records; choose one";
+        return false;
+    }
+    if ((!options.kittiDrive.empty() || !options.recordFolder.empty()) && fileSources) {
+        error = std::string(options.kittiDrive.empty() ? "--record" : "--kitti") +
+                " takes no --lidar, --lidar-scene, --camera, --camera-views or --positions";
+        return false;
+    }
+    if (!options.kittiDrive.empty() && (options.frames != 0 || options.rateHz != 10)) {
+        error = "--kitti plays at the recorded times: --rate and --frames do not apply";
+        return false;
+    }
+    if (options.kittiDrive.empty() && (options.loop || options.startSeconds != 0 || options.speed != 1)) {
+        error = "--loop, --start and --speed apply to --kitti replays";
+        return false;
+    }
+    if (options.lidarScene && !options.lidarFiles.empty()) {
+        error = "--lidar-scene and --lidar both give LiDAR frames; choose one";
+        return false;
+    }
+    return true;
+}
+
+std::string FeedUsage() {
+    std::string text =
+        "usage: korvane-feed CONFIG [--lidar FILE|FOLDER... | --lidar-scene]\n"
+        "                    [--camera IMAGE... | --camera-views PHOTO [--photo-hfov DEG]]\n"
+        "                    [--positions FILE] [--rate HZ] [--frames N] [--intensity-scale S]\n"
+        "       korvane-feed --kitti DRIVE_DIR CONFIG [--loop] [--start T] [--speed X] [--intensity-scale S]\n"
+        "       korvane-feed --kitti-config DRIVE_DIR MAP > CONFIG\n"
+        "       korvane-feed --record DIR CONFIG [--frames N]\n"
+        "       korvane-feed --clean CONFIG\n"
+        "       korvane-feed --write-map FILE [--map-centre LAT,LON]\n"
+        "\n"
+        "Publishes sensor frames for the korvane viewer in POSIX shared memory, under the\n"
+        "names of CONFIG (the viewer's own configuration file). Only the devices given a\n"
+        "source are touched. One line per tick goes to standard output.\n"
+        "\n";
+    for (const auto& rule : Options()) {
+        std::string head = std::string("  ") + rule.name + (rule.argument ? std::string(" ") + rule.argument : "");
+        text += head + "\n";
+        std::string help = rule.help;
+        size_t start = 0;
+        while (start < help.size()) {
+            const size_t end = help.find('\n', start);
+            text += "      " + help.substr(start, end - start) + "\n";
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+    }
+    text +=
+        "\n"
+        "Shared-memory objects stay in /dev/shm after the feed and the viewer exit, so either\n"
+        "can restart while the other runs; --clean removes them.\n";
+    return text;
+}

@@ -1,0 +1,88 @@
+#include "tools/feed/core/FeedRunner.h"
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+#include "shm/SharedMemory.h"
+#include "tools/feed/core/FeedConfig.h"
+#include "tools/feed/core/FeedSources.h"
+#include "tools/feed/core/StopSignal.h"
+
+namespace {
+
+// Sleeps until `until` in short steps so that a stop request ends the wait promptly.
+void SleepUntil(std::chrono::steady_clock::time_point until) {
+    using namespace std::chrono;
+    while (!StopRequested()) {
+        const auto now = steady_clock::now();
+        if (now >= until) return;
+        std::this_thread::sleep_for(std::min<steady_clock::duration>(until - now, milliseconds(20)));
+    }
+}
+
+}  // namespace
+
+int RunFeed(const FeedOptions& options) {
+    const std::unique_ptr<ArgsParser> config = ReadFeedConfig(options.configPath);
+    if (!config) return 1;
+    std::vector<std::unique_ptr<FeedSource>> sources;
+    try {
+        sources = MakeFeedSources(options, *config);
+    } catch (const std::exception& e) {
+        std::cerr << "korvane-feed: " << e.what() << std::endl;
+        return 1;
+    }
+    if (sources.empty()) {
+        std::cerr << "korvane-feed: nothing to publish; give at least one source (see --help)" << std::endl;
+        return 1;
+    }
+
+    InstallStopSignals();
+    using Clock = std::chrono::steady_clock;
+    const auto period =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / options.rateHz));
+    auto next = Clock::now();
+    for (uint64_t tick = 0; !StopRequested() && (options.frames == 0 || tick < options.frames); ++tick) {
+        std::string line = "tick " + std::to_string(tick + 1) + ":";
+        bool published = false;
+        for (const auto& source : sources) {
+            std::string note;
+            if (source->Publish(tick, note)) {
+                line += (published ? ", " : " ") + note;
+                published = true;
+            }
+        }
+        if (!published) line += " nothing new";
+        std::cout << line << std::endl;
+        // After a stall, carry on at the rate from now rather than publishing a burst.
+        next = std::max(next + period, Clock::now() - period);
+        SleepUntil(next);
+    }
+    return 0;
+}
+
+int CleanFeedObjects(const FeedOptions& options) {
+    const std::unique_ptr<ArgsParser> config = ReadFeedConfig(options.configPath);
+    if (!config) return 1;
+    int removed = 0;
+    auto clean = [&removed](const std::wstring& name) {
+        if (shm::Remove(name)) {
+            std::cout << "removed " << shm::Printable(shm::ObjectName(name).value()) << std::endl;
+            ++removed;
+        }
+    };
+    for (const DeviceConfig* device : {&config->lidar, &config->camera, &config->map}) {
+        clean(device->flagName);
+        for (const auto& pair : device->bufferPairs) {
+            clean(pair.first);
+            clean(pair.second);
+        }
+    }
+    std::cout << "korvane-feed: removed " << removed << " shared-memory objects" << std::endl;
+    return 0;
+}

@@ -1,0 +1,29 @@
+#include "tools/feed/core/FeedSources.h"
+
+#include "tools/feed/sources/cameras/CameraSource.h"
+#include "tools/feed/sources/cameras/CameraView.h"
+#include "tools/feed/sources/cameras/CameraViewSource.h"
+#include "tools/feed/sources/positions/PositionSource.h"
+#include "tools/feed/sources/scans/LidarSource.h"
+#include "tools/feed/sources/scene/SceneLidarSource.h"
+
+std::vector<std::unique_ptr<FeedSource>> MakeFeedSources(const FeedOptions& options, const ArgsParser& config) {
+    std::vector<std::unique_ptr<FeedSource>> sources;
+    if (!options.lidarFiles.empty()) {
+        sources.push_back(std::make_unique<LidarSource>(config.lidar, options.lidarFiles, options.intensityScale));
+    }
+    if (options.lidarScene) sources.push_back(std::make_unique<SceneLidarSource>(config.lidar));
+    if (!options.cameraImages.empty()) {
+        sources.push_back(
+            std::make_unique<CameraSource>(config.camera, options.cameraImages, config.imageWidth, config.imageHeight));
+    }
+    if (!options.cameraViewsPhoto.empty()) {
+        sources.push_back(std::make_unique<CameraViewSource>(
+            config.camera, config.rotations, config.intrinsics, config.imageWidth, config.imageHeight,
+            options.cameraViewsPhoto, options.photoHfovDegrees.value_or(kDefaultPhotoHfovDegrees)));
+    }
+    if (!options.positionsFile.empty()) {
+        sources.push_back(std::make_unique<PositionSource>(config.map, options.positionsFile));
+    }
+    return sources;
+}

@@ -1,0 +1,89 @@
+#include "tools/feed/sources/kitti/KittiTimestamps.h"
+
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+namespace {
+
+constexpr int64_t kNanosPerSecond = 1000000000;
+
+// Days from 1970-01-01 to the given civil date (proleptic Gregorian).
+int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day) {
+    year -= month <= 2;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const unsigned yearOfEra = static_cast<unsigned>(year - era * 400);
+    const unsigned dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + static_cast<int64_t>(dayOfEra) - 719468;
+}
+
+void CivilFromDays(int64_t days, int& year, unsigned& month, unsigned& day) {
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const unsigned dayOfEra = static_cast<unsigned>(days - era * 146097);
+    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const unsigned mp = (5 * dayOfYear + 2) / 153;
+    day = dayOfYear - (153 * mp + 2) / 5 + 1;
+    month = mp < 10 ? mp + 3 : mp - 9;
+    year = static_cast<int>(static_cast<int64_t>(yearOfEra) + era * 400 + (month <= 2));
+}
+
+bool ParseTime(const std::string& text, KittiTime& time) {
+    int year, month, day, hour, minute, second, used = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%n", &year, &month, &day, &hour, &minute, &second, &used) !=
+            6 ||
+        year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60 ||
+        hour < 0 || minute < 0 || second < 0) {
+        return false;
+    }
+    int64_t nanos = 0;
+    size_t at = static_cast<size_t>(used);
+    if (at < text.size() && text[at] == '.') {
+        int64_t scale = kNanosPerSecond;
+        for (++at; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+            scale /= 10;
+            nanos += (text[at] - '0') * scale;
+        }
+    }
+    if (text.find_first_not_of(" \t\r", at) != std::string::npos) return false;
+    const int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+    time = ((days * 24 + hour) * 60 + minute) * 60 * kNanosPerSecond + second * kNanosPerSecond + nanos;
+    return true;
+}
+
+}  // namespace
+
+std::vector<KittiTime> LoadKittiTimestamps(const std::string& path) {
+    std::ifstream file(path);
+    if (!file) throw std::runtime_error("missing timestamps \"" + path + "\"");
+    std::vector<KittiTime> times;
+    std::string line;
+    for (int number = 1; std::getline(file, line); ++number) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        KittiTime time;
+        if (!ParseTime(line, time)) {
+            throw std::runtime_error("timestamps \"" + path + "\" line " + std::to_string(number) +
+                                     ": expected \"YYYY-MM-DD HH:MM:SS.fraction\", got \"" + line + "\"");
+        }
+        times.push_back(time);
+    }
+    if (times.empty()) throw std::runtime_error("timestamps \"" + path + "\" hold no time");
+    return times;
+}
+
+std::string FormatKittiTime(KittiTime time) {
+    const int64_t seconds = time >= 0 ? time / kNanosPerSecond : (time - kNanosPerSecond + 1) / kNanosPerSecond;
+    const int64_t nanos = time - seconds * kNanosPerSecond;
+    const int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+    const int64_t ofDay = seconds - days * 86400;
+    int year;
+    unsigned month, day;
+    CivilFromDays(days, year, month, day);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d.%09lld", year, month, day,
+                  static_cast<int>(ofDay / 3600), static_cast<int>(ofDay / 60 % 60), static_cast<int>(ofDay % 60),
+                  static_cast<long long>(nanos));
+    return text;
+}
