@@ -1,10 +1,13 @@
 #include "tools/feed/core/CameraPayload.h"
 
+#include <climits>
 #include <cstring>
-#include <fstream>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
+
+#include "shm/SharedMemory.h"
+#include "tools/feed/core/RegularFile.h"
 
 namespace {
 
@@ -47,10 +50,14 @@ std::vector<uint8_t> EncodeCameraPayload(const cv::Mat& bgr) {
 }
 
 cv::Mat ReadImage(const std::string& path) {
-    // OpenCV warns on its own about a missing file; ours is the one message the user needs.
-    if (!std::ifstream(path)) throw std::runtime_error("cannot read image \"" + path + "\"");
-    const cv::Mat image = cv::imread(path, cv::IMREAD_COLOR);
-    if (image.empty()) throw std::runtime_error("cannot read image \"" + path + "\"");
+    // Read by us, not by OpenCV, so that a FIFO or a device is refused rather than waited on.
+    const std::string bytes = ReadRegularFile(path, "image");
+    cv::Mat image;
+    if (!bytes.empty() && bytes.size() <= static_cast<size_t>(INT_MAX)) {
+        image = cv::imdecode(cv::Mat(1, static_cast<int>(bytes.size()), CV_8U, const_cast<char*>(bytes.data())),
+                             cv::IMREAD_COLOR);
+    }
+    if (image.empty()) throw std::runtime_error("cannot read image \"" + shm::Printable(path) + "\"");
     return image;
 }
 

@@ -1,22 +1,19 @@
 #include "tools/feed/core/LidarFrame.h"
 
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 
+#include "shm/SharedMemory.h"
+#include "tools/feed/core/RegularFile.h"
+
 std::vector<float> LoadKittiPoints(const std::string& path) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) throw std::runtime_error("cannot read LiDAR file \"" + path + "\"");
-    const std::streamoff bytes = file.tellg();
-    if (bytes < 0 || bytes % 16 != 0) {
-        throw std::runtime_error("LiDAR file \"" + path + "\" holds " + std::to_string(bytes) +
+    const std::string bytes = ReadRegularFile(path, "LiDAR file");
+    if (bytes.size() % 16 != 0) {
+        throw std::runtime_error("LiDAR file \"" + shm::Printable(path) + "\" holds " + std::to_string(bytes.size()) +
                                  " bytes, not a whole number of 16-byte KITTI points");
     }
-    std::vector<float> records(static_cast<size_t>(bytes) / sizeof(float));
-    file.seekg(0);
-    if (!file.read(reinterpret_cast<char*>(records.data()), bytes)) {
-        throw std::runtime_error("cannot read LiDAR file \"" + path + "\"");
-    }
+    std::vector<float> records(bytes.size() / sizeof(float));
+    if (!bytes.empty()) std::memcpy(records.data(), bytes.data(), bytes.size());
     return records;
 }
 
@@ -25,7 +22,8 @@ void FillLidarFrame(const std::vector<float>& records, uint8_t* frame) {
     const size_t count = records.size() / 4;
     const uint8_t* source = reinterpret_cast<const uint8_t*>(records.data());
     if (count <= kLidarPointCount) {
-        std::memcpy(frame, source, count * recordBytes);
+        // An empty cloud has no data pointer to copy from.
+        if (count > 0) std::memcpy(frame, source, count * recordBytes);
         std::memset(frame + count * recordBytes, 0, (kLidarPointCount - count) * recordBytes);
         return;
     }

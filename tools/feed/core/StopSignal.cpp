@@ -13,8 +13,13 @@ void RequestStop(int) {
 }  // namespace
 
 void InstallStopSignals() {
-    std::signal(SIGINT, RequestStop);
-    std::signal(SIGTERM, RequestStop);
+    // Without SA_RESTART a read or wait that blocks returns EINTR, so a stop is never stuck behind it.
+    struct sigaction action {};
+    action.sa_handler = RequestStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
 }
 
 bool StopRequested() {

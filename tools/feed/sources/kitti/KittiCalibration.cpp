@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
 
 #include "formats/CameraImageFormat.h"
+#include "tools/feed/core/RegularFile.h"
 
 namespace {
 
@@ -28,8 +28,7 @@ std::string FindCalibrationFile(const std::string& driveFolder, const std::strin
 
 // "KEY: numbers" lines; entries whose values are not all numbers (calib_time) are left out.
 Entries ReadEntries(const std::string& path) {
-    std::ifstream file(path);
-    if (!file) throw std::runtime_error("cannot read \"" + path + "\"");
+    std::istringstream file(ReadRegularFile(path, "calibration"));
     Entries entries;
     std::string line;
     while (std::getline(file, line)) {

@@ -1,12 +1,14 @@
 #include "tools/feed/sources/kitti/KittiPublisher.h"
 
 #include <cstring>
-#include <fstream>
 #include <opencv2/core.hpp>
+#include <sstream>
 #include <stdexcept>
 
+#include "shm/SharedMemory.h"
 #include "tools/feed/core/CameraPayload.h"
 #include "tools/feed/core/LidarFrame.h"
+#include "tools/feed/core/RegularFile.h"
 #include "tools/feed/sources/scans/PointRecords.h"
 
 KittiPublisher::KittiPublisher(const KittiDrive& drive, const ArgsParser& config, float intensityScale,
@@ -81,14 +83,14 @@ bool KittiPublisher::Prepare(const ReplayEvent& event, std::string& why) {
             }
             case ReplayStream::Position: {
                 const std::string path = drive.oxts[0].FramePath(event.frame);
-                std::ifstream file(path);
+                std::istringstream file(ReadRegularFile(path, "OXTS file"));
                 std::string line;
-                if (!file || !std::getline(file, line)) throw std::runtime_error("cannot read \"" + path + "\"");
+                std::getline(file, line);
                 VehicleMetadata record;
                 try {
                     record = MetadataFromOxts(line);
                 } catch (const std::exception& e) {
-                    throw std::runtime_error("\"" + path + "\": " + e.what());
+                    throw std::runtime_error(shm::Printable("\"" + path + "\": " + e.what()));
                 }
                 std::memcpy(position->IdleBuffer(0), &record, sizeof record);
                 return true;

@@ -1,12 +1,17 @@
 #include "tools/feed/sources/kitti/KittiTimestamps.h"
 
 #include <cstdio>
-#include <fstream>
+#include <filesystem>
+#include <sstream>
 #include <stdexcept>
+
+#include "shm/SharedMemory.h"
+#include "tools/feed/core/RegularFile.h"
 
 namespace {
 
 constexpr int64_t kNanosPerSecond = 1000000000;
+constexpr int kFirstYear = 1970, kLastYear = 2200;
 
 // Days from 1970-01-01 to the given civil date (proleptic Gregorian).
 int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day) {
@@ -30,12 +35,18 @@ void CivilFromDays(int64_t days, int& year, unsigned& month, unsigned& day) {
     year = static_cast<int>(static_cast<int64_t>(yearOfEra) + era * 400 + (month <= 2));
 }
 
-bool ParseTime(const std::string& text, KittiTime& time) {
+bool ParseTime(const std::string& text, KittiTime& time, std::string& why) {
     int year, month, day, hour, minute, second, used = 0;
     if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%n", &year, &month, &day, &hour, &minute, &second, &used) !=
             6 ||
-        year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60 ||
-        hour < 0 || minute < 0 || second < 0) {
+        month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60 || hour < 0 ||
+        minute < 0 || second < 0) {
+        return false;
+    }
+    // Past 2262 the nanoseconds would not fit; the range also keeps any two times' difference in range.
+    if (year < kFirstYear || year > kLastYear) {
+        why = "the year " + std::to_string(year) + " lies outside " + std::to_string(kFirstYear) + " to " +
+              std::to_string(kLastYear);
         return false;
     }
     int64_t nanos = 0;
@@ -56,20 +67,22 @@ bool ParseTime(const std::string& text, KittiTime& time) {
 }  // namespace
 
 std::vector<KittiTime> LoadKittiTimestamps(const std::string& path) {
-    std::ifstream file(path);
-    if (!file) throw std::runtime_error("missing timestamps \"" + path + "\"");
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) throw std::runtime_error("missing timestamps \"" + path + "\"");
+    std::istringstream file(ReadRegularFile(path, "timestamps"));
     std::vector<KittiTime> times;
     std::string line;
     for (int number = 1; std::getline(file, line); ++number) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         KittiTime time;
-        if (!ParseTime(line, time)) {
-            throw std::runtime_error("timestamps \"" + path + "\" line " + std::to_string(number) +
-                                     ": expected \"YYYY-MM-DD HH:MM:SS.fraction\", got \"" + line + "\"");
+        std::string why = "expected \"YYYY-MM-DD HH:MM:SS.fraction\"";
+        if (!ParseTime(line, time, why)) {
+            throw std::runtime_error(shm::Printable("timestamps \"" + path + "\" line " + std::to_string(number) +
+                                                    ": " + why + ", got \"" + line + "\""));
         }
         times.push_back(time);
     }
-    if (times.empty()) throw std::runtime_error("timestamps \"" + path + "\" hold no time");
+    if (times.empty()) throw std::runtime_error(shm::Printable("timestamps \"" + path + "\" hold no time"));
     return times;
 }
 

@@ -1,13 +1,14 @@
 #include "tools/feed/sources/positions/Positions.h"
 
 #include <cmath>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "shm/SharedMemory.h"
+#include "tools/feed/core/RegularFile.h"
+
 std::vector<Position> LoadPositions(const std::string& path) {
-    std::ifstream file(path);
-    if (!file) throw std::runtime_error("cannot read positions file \"" + path + "\"");
+    std::istringstream file(ReadRegularFile(path, "positions file"));
     std::vector<Position> positions;
     std::string line;
     for (int number = 1; std::getline(file, line); ++number) {
@@ -19,12 +20,15 @@ std::vector<Position> LoadPositions(const std::string& path) {
         if (!(words >> position.latitude >> position.longitude) || (words >> rest) ||
             !std::isfinite(position.latitude) || !std::isfinite(position.longitude) ||
             std::fabs(position.latitude) > 90 || std::fabs(position.longitude) > 180) {
-            throw std::runtime_error("positions file \"" + path + "\" line " + std::to_string(number) +
-                                     ": expected \"latitude longitude\" in degrees, got \"" + line + "\"");
+            throw std::runtime_error(shm::Printable("positions file \"" + path + "\" line " + std::to_string(number) +
+                                                    ": expected \"latitude longitude\" in degrees, got \"" + line +
+                                                    "\""));
         }
         positions.push_back(position);
     }
-    if (positions.empty()) throw std::runtime_error("positions file \"" + path + "\" holds no position");
+    if (positions.empty()) {
+        throw std::runtime_error(shm::Printable("positions file \"" + path + "\" holds no position"));
+    }
     return positions;
 }
 

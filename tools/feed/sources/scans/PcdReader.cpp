@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "shm/SharedMemory.h"
 #include "tools/feed/sources/scans/BinaryValue.h"
 #include "tools/feed/sources/scans/ScanFileParsing.h"
 
@@ -34,7 +35,7 @@ struct PcdHeader {
 class PcdError : public std::runtime_error {
 public:
     PcdError(const std::string& path, const std::string& what)
-        : std::runtime_error("PCD file \"" + path + "\": " + what) {}
+        : std::runtime_error(shm::Printable("PCD file \"" + path + "\": " + what)) {}
 };
 
 size_t ParseCount(const std::string& path, const std::string& key, const std::string& word) {
@@ -98,11 +99,24 @@ PcdHeader ParseHeader(const std::string& path, const std::string& bytes) {
                            "field \"" + field.name + "\" has an unknown type " + types[i] + " of size " + sizes[i]);
         }
         field.offset = header.recordBytes;
-        header.recordBytes += field.size * field.count;
+        size_t fieldBytes = 0;
+        if (__builtin_mul_overflow(field.size, field.count, &fieldBytes) ||
+            __builtin_add_overflow(header.recordBytes, fieldBytes, &header.recordBytes)) {
+            throw PcdError(path, "its fields' sizes times counts overflow");
+        }
+    }
+    // Every point takes at least one byte per value even in ASCII, so a point wider than
+    // the whole file is a header that lies, whatever its POINTS.
+    if (header.recordBytes > bytes.size()) {
+        throw PcdError(path, "declares points of " + std::to_string(header.recordBytes) + " bytes, more than the " +
+                                 std::to_string(bytes.size()) + " bytes of the file");
     }
     if (!havePoints) {
         if (!haveWidth) throw PcdError(path, "the header gives neither POINTS nor WIDTH");
-        header.points = width * height;
+        if (__builtin_mul_overflow(width, height, &header.points)) {
+            throw PcdError(path,
+                           "WIDTH " + std::to_string(width) + " times HEIGHT " + std::to_string(height) + " overflows");
+        }
     }
     return header;
 }
@@ -194,11 +208,10 @@ PointRecords LoadPcdPoints(const std::string& path) {
 
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data()) + header.dataStart;
     const size_t available = bytes.size() - header.dataStart;
-    // Field sizes are at most 8 bytes and counts at most 12 digits, so this cannot overflow.
-    if (header.points > (size_t{1} << 40) / header.recordBytes) {
+    size_t needed = 0;
+    if (__builtin_mul_overflow(header.points, header.recordBytes, &needed) || needed > (size_t{1} << 40)) {
         throw PcdError(path, "claims " + std::to_string(header.points) + " points, more than any file holds");
     }
-    const size_t needed = header.points * header.recordBytes;
     size_t base[4] = {}, stride[4] = {};
     if (header.data == "binary") {
         if (available < needed) {
@@ -219,6 +232,12 @@ PointRecords LoadPcdPoints(const std::string& path) {
     const uint32_t packed = Le32(data);
     const uint32_t unpacked = Le32(data + 4);
     if (packed > available - 8) throw PcdError(path, "ends inside its compressed data");
+    // An LZF back-reference of 3 bytes copies at most 264, so no data unpack to more than
+    // 88 times their size: a larger claim is refused before anything is allocated.
+    if (unpacked / 88 > packed) {
+        throw PcdError(path, "its " + std::to_string(packed) + " bytes of compressed data cannot unpack to " +
+                                 std::to_string(unpacked));
+    }
     if (unpacked != needed) {
         throw PcdError(path, "its compressed data unpacks to " + std::to_string(unpacked) + " bytes, " +
                                  std::to_string(header.points) + " points need " + std::to_string(needed));

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "shm/SharedMemory.h"
 #include "tools/feed/sources/scans/BinaryValue.h"
 #include "tools/feed/sources/scans/ScanFileParsing.h"
 
@@ -30,7 +31,7 @@ struct PlyElement {
 class PlyError : public std::runtime_error {
 public:
     PlyError(const std::string& path, const std::string& what)
-        : std::runtime_error("PLY file \"" + path + "\": " + what) {}
+        : std::runtime_error(shm::Printable("PLY file \"" + path + "\": " + what)) {}
 };
 
 bool ParseType(const std::string& name, PlyType& type) {
@@ -56,6 +57,24 @@ struct PlyHeader {
     std::vector<PlyElement> elements;
     size_t dataStart = 0;
 };
+
+// Every item of an element takes at least one byte per property (a binary value or an
+// ASCII word), so no element may claim more items than the data that follow can hold,
+// and an element without properties, whose items take no bytes, is refused.
+void CheckElementCounts(const std::string& path, const PlyHeader& header, size_t dataBytes) {
+    const bool binary = header.format != "ascii";
+    for (const PlyElement& element : header.elements) {
+        if (element.properties.empty()) throw PlyError(path, "element \"" + element.name + "\" has no properties");
+        size_t itemBytes = 0;
+        for (const PlyProperty& property : element.properties) {
+            itemBytes += binary ? (property.isList ? property.count.size : property.value.size) : 1;
+        }
+        if (element.count > dataBytes / itemBytes) {
+            throw PlyError(path, "element \"" + element.name + "\" claims " + std::to_string(element.count) +
+                                     " items, more than its " + std::to_string(dataBytes) + " bytes of data hold");
+        }
+    }
+}
 
 PlyHeader ParseHeader(const std::string& path, const std::string& bytes) {
     PlyHeader header;
@@ -101,6 +120,7 @@ PlyHeader ParseHeader(const std::string& path, const std::string& bytes) {
         throw PlyError(
             path, "has format \"" + header.format + "\"; ascii, binary_little_endian and binary_big_endian are read");
     }
+    CheckElementCounts(path, header, bytes.size() - header.dataStart);
     return header;
 }
 

@@ -1,15 +1,13 @@
 #include "tools/feed/sources/scans/ScanFileParsing.h"
 
 #include <cmath>
-#include <fstream>
 #include <iterator>
 #include <sstream>
-#include <stdexcept>
+
+#include "tools/feed/core/RegularFile.h"
 
 std::string ReadScanFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw std::runtime_error("cannot read point-cloud file \"" + path + "\"");
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return ReadRegularFile(path, "point-cloud file");
 }
 
 std::vector<std::string> Words(const std::string& line) {
