@@ -33,7 +33,7 @@ std::string HelpText() {
          << "  --help, -h   this text\n"
          << "  --version    the version\n\n"
          << "Keys:\n";
-    for (const KeyBinding& binding : kKeyTable) {
+    for (const KeyBinding& binding : KeyTable()) {
         text << "  " << std::left << std::setw(14) << binding.keys << binding.effect << "\n";
     }
     text << "\nShaders are read from shaders/ under the working directory, else from shaders/ next to\n"

@@ -3,6 +3,7 @@
 
 #include "app/ViewerApp.h"
 #include "config/Variant.h"
+#include "lidar/ColoringModes.h"
 
 void ViewerApp::Resize(int width, int height) {
     SetWindowProjection(camera, width, height);
@@ -49,9 +50,9 @@ void ViewerApp::OnKeyDown(const SDL_KeyboardEvent& key) {
         camera.speed *= 0.25f;
         camera.slowMode = true;
     }
-    if (code == SDLK_1) pointCloud->SetColoringMode(LiDARPointCloud::kIntensity);
-    if (code == SDLK_2) pointCloud->SetColoringMode(LiDARPointCloud::kTexture);
-    if (code == SDLK_3) pointCloud->SetColoringMode(LiDARPointCloud::kGround);
+    // SDL's key codes of printable keys are their characters.
+    const size_t coloring = ColoringModeOfKey(code);
+    if (coloring < kColoringModeCount) pointCloud->SetColoringMode(coloring);
     if (code == SDLK_g) pointCloud->RequestGroundPlane();
     if (code == SDLK_h) panorama->RequestEstimation();
     if (code == SDLK_RIGHT) panorama->StepRotation(-0.017453292519943295);

@@ -3,7 +3,7 @@
 #include <imgui.h>
 
 #include "app/KeyTable.h"
-#include "lidar/IntensityRamp.h"
+#include "lidar/ColoringModes.h"
 
 namespace {
 
@@ -57,18 +57,19 @@ void Vehicle(const VehicleTrack* vehicle) {
     }
 }
 
-// The intensity ramp as a bar from 0 (left) to 1 (right).
-void IntensityLegend() {
+// The legend's stops as a bar from its low label (left) to its high one (right).
+void Legend(const ColoringLegend& legend) {
+    if (legend.stopCount < 2) return;
     const float width = 200.0f;
     const float height = ImGui::GetTextLineHeight();
-    ImGui::TextUnformatted("0");
+    ImGui::TextUnformatted(legend.low);
     ImGui::SameLine();
     const ImVec2 start = ImGui::GetCursorScreenPos();
     ImDrawList* draw = ImGui::GetWindowDrawList();
-    const float step = width / static_cast<float>(kIntensityRamp.size() - 1);
-    for (size_t i = 0; i + 1 < kIntensityRamp.size(); ++i) {
-        const auto& from = kIntensityRamp[i];
-        const auto& to = kIntensityRamp[i + 1];
+    const float step = width / static_cast<float>(legend.stopCount - 1);
+    for (size_t i = 0; i + 1 < legend.stopCount; ++i) {
+        const auto& from = legend.stops[i];
+        const auto& to = legend.stops[i + 1];
         const ImU32 left = ImGui::ColorConvertFloat4ToU32(ImVec4(from[0], from[1], from[2], 1.0f));
         const ImU32 right = ImGui::ColorConvertFloat4ToU32(ImVec4(to[0], to[1], to[2], 1.0f));
         const float x = start.x + step * static_cast<float>(i);
@@ -76,32 +77,24 @@ void IntensityLegend() {
     }
     ImGui::Dummy(ImVec2(width, height));
     ImGui::SameLine();
-    ImGui::TextUnformatted("1 intensity");
+    ImGui::TextUnformatted(legend.high);
 }
 
-void Coloring(LiDARPointCloud::ColoringMode mode) {
-    switch (mode) {
-        case LiDARPointCloud::kIntensity:
-            ImGui::TextUnformatted("colouring: intensity (1)");
-            IntensityLegend();
-            break;
-        case LiDARPointCloud::kTexture:
-            ImGui::TextUnformatted("colouring: camera images (2)");
-            break;
-        case LiDARPointCloud::kGround:
-            ImGui::TextUnformatted("colouring: ground plane (3)");
-            break;
-    }
+void Coloring(size_t index) {
+    if (index >= kColoringModeCount) return;
+    const ColoringMode& mode = kColoringModes[index];
+    ImGui::Text("colouring: %s (%c)", mode.name, mode.key);
+    Legend(mode.legend);
 }
 
 void Keys() {
     if (!ImGui::BeginTable("keys", 2, ImGuiTableFlags_NoSavedSettings | ImGuiTableFlags_SizingFixedFit)) return;
-    for (const KeyBinding& binding : kKeyTable) {
+    for (const KeyBinding& binding : KeyTable()) {
         ImGui::TableNextRow();
         ImGui::TableNextColumn();
-        ImGui::TextUnformatted(binding.keys);
+        ImGui::TextUnformatted(binding.keys.c_str());
         ImGui::TableNextColumn();
-        ImGui::TextUnformatted(binding.effect);
+        ImGui::TextUnformatted(binding.effect.c_str());
     }
     ImGui::EndTable();
 }

@@ -1,5 +1,6 @@
 #pragma once
-#include "lidar/LiDARPointCloud.h"
+#include <cstddef>
+
 #include "roadmap/VehicleTrack.h"
 #include "shm/DeviceStatus.h"
 
@@ -9,7 +10,7 @@ struct StatusOverlayView {
     const DeviceStatus* cameras = nullptr;
     const DeviceStatus* metadata = nullptr;
     const VehicleTrack* vehicle = nullptr;
-    LiDARPointCloud::ColoringMode coloring = LiDARPointCloud::kIntensity;
+    size_t coloring = 0;  // an index into kColoringModes
     float framesPerSecond = 0.0f;
 };
 

@@ -9,15 +9,11 @@
 
 #include "formats/CameraImageFormat.h"
 #include "gfx/VertexArraySetup.h"
+#include "lidar/ColoringModes.h"
 
 namespace {
 
 const char* const kVertexShader = "shaders/point.vert";
-const char* const kFragmentShaders[] = {
-    "shaders/intensityColoring.frag",
-    "shaders/textureColoring.frag",
-    "shaders/groundColoring.frag",
-};
 
 CameraCalibration UploadForm(const std::array<float, 9>& r, const std::array<float, 3>& t,
                              const std::array<float, 9>& k) {
@@ -86,8 +82,11 @@ bool LiDARPointCloud::Init(DeviceConfig lidar, std::vector<std::array<float, 9>>
 
 void LiDARPointCloud::BuildPrograms() {
     programs.clear();
-    for (const char* fragment : kFragmentShaders)
-        programs.push_back(BuildProgram(kVertexShader, fragment, {{0, "pointPos"}, {1, "pointIntensity"}}));
+    for (const ColoringMode& mode : kColoringModes) {
+        programs.push_back(BuildProgram(kVertexShader, mode.fragmentShader, {{0, "pointPos"}, {1, "pointIntensity"}}));
+        if (mode.onLink) mode.onLink(programs.back());
+    }
+    glUseProgram(0);
 }
 
 void LiDARPointCloud::CreateCameraTextures() {
@@ -118,6 +117,10 @@ void LiDARPointCloud::UploadFrame() {
     intensityBuffer.Upload(GL_ARRAY_BUFFER, intensities.size() * sizeof(float), intensities.data(), GL_DYNAMIC_DRAW);
 }
 
+void LiDARPointCloud::SetColoringMode(size_t mode) {
+    if (mode < kColoringModeCount) coloringMode = mode;
+}
+
 void LiDARPointCloud::Update(glm::mat4 newViewProjection) {
     viewProjection = newViewProjection;
     if (lidarMemory && lidarMemory->FlagChanged()) {
@@ -146,24 +149,8 @@ void LiDARPointCloud::Update(glm::mat4 newViewProjection) {
     }
 }
 
-void LiDARPointCloud::UploadTextureUniforms(ShaderProgram& program) {
-    for (size_t i = 0; i < calibrations.size(); ++i) {
-        const CameraCalibration& c = calibrations[i];
-        const std::array<std::string, 3>& names = calibrationUniforms[i];
-        glUniformMatrix3fv(program.UniformLocation(names[0]), 1, GL_FALSE, c.R.data());
-        glUniform3fv(program.UniformLocation(names[1]), 1, c.t.data());
-        glUniformMatrix3fv(program.UniformLocation(names[2]), 1, GL_FALSE, c.K.data());
-    }
-    glUniform1i(program.UniformLocation("width"), imageWidth);
-    glUniform1i(program.UniformLocation("height"), imageHeight);
-    glUniform1i(program.UniformLocation("camCount"), cameraCount);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D_ARRAY, CameraTextures());
-    glUniform1i(program.UniformLocation("camTextures"), 0);
-}
-
 void LiDARPointCloud::Render() {
-    if (programs.size() <= static_cast<size_t>(coloringMode)) return;  // not initialised
+    if (programs.size() <= coloringMode) return;  // not initialised
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_PROGRAM_POINT_SIZE);
     glPointSize(pointSize);
@@ -172,12 +159,8 @@ void LiDARPointCloud::Render() {
     glBindVertexArray(vertexArray.Name());
     glUseProgram(program.Name());
     glUniformMatrix4fv(program.UniformLocation("mvp"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-    if (coloringMode == kTexture) UploadTextureUniforms(program);
-    if (coloringMode == kGround) {
-        glUniform1f(program.UniformLocation("max_dist"), maxDistance);
-        glUniform3fv(program.UniformLocation("normal"), 1, glm::value_ptr(groundPlane.normal));
-        glUniform3fv(program.UniformLocation("point"), 1, glm::value_ptr(groundPlane.point));
-    }
+    const ColoringMode& mode = kColoringModes[coloringMode];
+    if (mode.onDraw) mode.onDraw(*this, program);
     glDrawArrays(GL_POINTS, 0, pointCount);
 
     glDisable(GL_PROGRAM_POINT_SIZE);

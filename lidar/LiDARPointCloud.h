@@ -30,13 +30,11 @@ struct CameraCalibration {
 };
 
 // The LiDAR view: takes the producer's frames from shared memory, keeps them
-// in viewer axes on the CPU and in two GL buffers, draws them in one of three
-// colourings and fits the ground plane on request. Needs a current GL context
-// from construction to destruction.
+// in viewer axes on the CPU and in two GL buffers, draws them in one of the
+// colourings of lidar/ColoringModes.h and fits the ground plane on request.
+// Needs a current GL context from construction to destruction.
 class LiDARPointCloud {
 public:
-    enum ColoringMode : int32_t { kIntensity = 0, kTexture = 1, kGround = 2 };
-
     LiDARPointCloud(int32_t cameraCount, int32_t imageWidth, int32_t imageHeight);
     virtual ~LiDARPointCloud();
     LiDARPointCloud(const LiDARPointCloud&) = delete;
@@ -52,8 +50,8 @@ public:
     // Draws all points into the current viewport with the current colouring.
     void Render();
 
-    // Keys 1, 2, 3 and g.
-    void SetColoringMode(ColoringMode mode) { coloringMode = mode; }
+    // An index into kColoringModes (lidar/ColoringModes.h); others are ignored.
+    void SetColoringMode(size_t mode);
     // A request by key fits at the next update, frame or not.
     void RequestGroundPlane() {
         planeRequested = true;
@@ -75,7 +73,7 @@ public:
     // The last fit that is plausible ground, for the road map.
     const GroundPlane& RoadMapGround() const { return roadMapGround; }
 
-    ColoringMode Coloring() const { return coloringMode; }
+    size_t Coloring() const { return coloringMode; }
     bool PlaneRequested() const { return planeRequested; }
     const std::vector<glm::vec3>& Positions() const { return positions; }
     const std::vector<float>& Intensities() const { return intensities; }
@@ -85,15 +83,14 @@ public:
     GLuint PositionBuffer() const { return positionBuffer.Name(); }
     GLuint IntensityBuffer() const { return intensityBuffer.Name(); }
     GLuint VertexArrayName() const { return vertexArray.Name(); }
-    GLuint ProgramName(ColoringMode mode) const {
-        return programs.size() > static_cast<size_t>(mode) ? programs[mode].Name() : 0;
-    }
+    GLuint ProgramName(size_t mode) const { return programs.size() > mode ? programs[mode].Name() : 0; }
+    // "calibrations[i].R_t", ".t", ".K" per calibrated camera.
+    const std::vector<std::array<std::string, 3>>& CalibrationUniforms() const { return calibrationUniforms; }
 
 private:
     void BuildPrograms();
     void CreateCameraTextures();
     void UploadFrame();
-    void UploadTextureUniforms(ShaderProgram& program);
 
     int32_t pointCount = static_cast<int32_t>(kLidarPointCount);
     int32_t valuesPerPoint = static_cast<int32_t>(kLidarValuesPerPoint);
@@ -125,9 +122,9 @@ private:
     GpuBuffer positionBuffer;
     GpuBuffer intensityBuffer;
     glm::mat4 viewProjection{1.0f};
-    ColoringMode coloringMode = kIntensity;
+    size_t coloringMode = 0;
     std::optional<Texture> cameraTextures;
     std::vector<CameraCalibration> calibrations;
-    // "calibrations[i].R_t", ".t", ".K" per camera, made once rather than every frame.
+    // Made once rather than every frame.
     std::vector<std::array<std::string, 3>> calibrationUniforms;
 };

@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include "app/ViewerApp.h"
+#include "lidar/ColoringModes.h"
 #include "support/GlContext.h"
 #include "support/TestConfig.h"
 
@@ -98,13 +99,13 @@ TEST_F(Input, MapAndBackgroundToggles) {
 
 TEST_F(Input, ColouringAndGroundPlaneKeys) {
     Press(SDLK_3);
-    EXPECT_EQ(app->PointCloud().Coloring(), LiDARPointCloud::kGround);
+    EXPECT_EQ(app->PointCloud().Coloring(), ColoringModeOfKey('3'));
     Press(SDLK_2);
-    EXPECT_EQ(app->PointCloud().Coloring(), LiDARPointCloud::kTexture);
+    EXPECT_EQ(app->PointCloud().Coloring(), ColoringModeOfKey('2'));
     Press(SDLK_KP_1);  // only the top-row digits count
-    EXPECT_EQ(app->PointCloud().Coloring(), LiDARPointCloud::kTexture);
+    EXPECT_EQ(app->PointCloud().Coloring(), ColoringModeOfKey('2'));
     Press(SDLK_1);
-    EXPECT_EQ(app->PointCloud().Coloring(), LiDARPointCloud::kIntensity);
+    EXPECT_EQ(app->PointCloud().Coloring(), ColoringModeOfKey('1'));
     Press(SDLK_g);
     EXPECT_TRUE(app->PointCloud().PlaneRequested());
 }

@@ -6,6 +6,7 @@
 #include "gfx/GlHolders.h"
 #include "gfx/ShaderProgram.h"
 #include "gfx/VertexArraySetup.h"
+#include "lidar/ColoringUniforms.h"
 #include "lidar/IntensityRamp.h"
 #include "support/GlContext.h"
 #include "support/OffscreenTarget.h"
@@ -34,7 +35,7 @@ TEST(IntensityRamp, TheLegendsStopsAreTheColoursTheShaderDraws) {
     OffscreenTarget target(stops * 8, 8);
     ASSERT_TRUE(target.Complete());
     glEnable(GL_PROGRAM_POINT_SIZE);
-    glUseProgram(program.Name());
+    UploadIntensityRamp(program);
     const glm::mat4 identity(1.0f);
     glUniformMatrix4fv(program.UniformLocation("mvp"), 1, GL_FALSE, glm::value_ptr(identity));
     glDrawArrays(GL_POINTS, 0, stops);

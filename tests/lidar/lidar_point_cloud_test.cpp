@@ -13,6 +13,7 @@
 #include <string>
 
 #include "formats/LidarFrameFormat.h"
+#include "lidar/ColoringModes.h"
 #include "lidar/LiDARPointCloud.h"
 #include "support/GlContext.h"
 #include "support/OctomapScan.h"
@@ -155,7 +156,7 @@ TEST_F(PointCloudTest, InitialisedCloudIsAllAtTheOriginAndRequestsAFit) {
     EXPECT_TRUE(cloud->PlaneRequested());
     EXPECT_EQ(cloud->Positions().size(), static_cast<size_t>(kPoints));
     EXPECT_EQ(cloud->ViewProjection(), glm::mat4(1.0f));
-    EXPECT_EQ(cloud->Coloring(), LiDARPointCloud::kIntensity);
+    EXPECT_EQ(cloud->Coloring(), ColoringModeOfKey('1'));
     EXPECT_EQ(GpuPositions(*cloud), std::vector<glm::vec3>(kPoints, glm::vec3(0.0f)));
     GLint size = 0;
     glBindBuffer(GL_ARRAY_BUFFER, cloud->IntensityBuffer());
@@ -490,11 +491,11 @@ TEST_F(PointCloudTest, UniformNamesAndUploadCountsPerMode) {
     OffscreenTarget target(64, 64);
 
     struct Case {
-        LiDARPointCloud::ColoringMode mode;
+        size_t mode;
         int uploads;
     };
-    for (const Case& c : {Case{LiDARPointCloud::kIntensity, 1}, Case{LiDARPointCloud::kTexture, 3 * cameras + 5},
-                          Case{LiDARPointCloud::kGround, 4}}) {
+    for (const Case& c : {Case{ColoringModeOfKey('1'), 1}, Case{ColoringModeOfKey('2'), 3 * cameras + 5},
+                          Case{ColoringModeOfKey('3'), 4}}) {
         SCOPED_TRACE(c.mode);
         cloud->SetColoringMode(c.mode);
         std::vector<std::string> names;
@@ -516,7 +517,7 @@ TEST_F(PointCloudTest, UniformNamesAndUploadCountsPerMode) {
         glGetIntegerv(GL_CURRENT_PROGRAM, &current);
         EXPECT_EQ(static_cast<GLuint>(current), cloud->ProgramName(c.mode)) << "the mode's program stays bound";
 
-        if (c.mode == LiDARPointCloud::kGround) {
+        if (c.mode == ColoringModeOfKey('3')) {
             // No plane fitted yet: both vectors are zero.
             float normal[3] = {1, 1, 1}, point[3] = {1, 1, 1};
             glGetUniformfv(current, glGetUniformLocation(current, "normal"), normal);
@@ -524,7 +525,7 @@ TEST_F(PointCloudTest, UniformNamesAndUploadCountsPerMode) {
             EXPECT_EQ(glm::make_vec3(normal), glm::vec3(0.0f));
             EXPECT_EQ(glm::make_vec3(point), glm::vec3(0.0f));
         }
-        if (c.mode == LiDARPointCloud::kTexture) {
+        if (c.mode == ColoringModeOfKey('2')) {
             const std::vector<std::string> last(names.end() - 7, names.end());
             EXPECT_EQ(last,
                       (std::vector<std::string>{"calibrations[10].R_t", "calibrations[10].t", "calibrations[10].K",
@@ -550,11 +551,26 @@ TEST_F(PointCloudTest, UniformNamesAndUploadCountsPerMode) {
     EXPECT_FALSE(glIsEnabled(GL_PROGRAM_POINT_SIZE));
 }
 
+TEST_F(PointCloudTest, EveryColouringOfTheTableHasItsOwnKeyAndALinkedProgram) {
+    auto cloud = MakeCloud();
+    for (size_t mode = 0; mode < kColoringModeCount; ++mode) {
+        SCOPED_TRACE(kColoringModes[mode].name);
+        EXPECT_EQ(ColoringModeOfKey(kColoringModes[mode].key), mode) << "no other mode has its key";
+        GLint linked = GL_FALSE;
+        glGetProgramiv(cloud->ProgramName(mode), GL_LINK_STATUS, &linked);
+        EXPECT_EQ(linked, GL_TRUE);
+        cloud->SetColoringMode(mode);
+        EXPECT_EQ(cloud->Coloring(), mode);
+    }
+    cloud->SetColoringMode(kColoringModeCount);
+    EXPECT_EQ(cloud->Coloring(), kColoringModeCount - 1) << "an index past the table changes nothing";
+}
+
 TEST_F(PointCloudTest, NoCamerasNoCalibrationUploads) {
     auto cloud = MakeCloud(0);
     Update(*cloud);
     OffscreenTarget target(64, 64);
-    cloud->SetColoringMode(LiDARPointCloud::kTexture);
+    cloud->SetColoringMode(ColoringModeOfKey('2'));
     GlCallLog calls;
     cloud->Render();
     EXPECT_EQ(calls.uniformUploads, 5);
@@ -594,7 +610,7 @@ TEST_F(PointCloudTest, GroundColouringTellsTheBandFromTheRest) {
     // Front view under a 0.1 scale: ground at screen y -0.173, the block above it.
     const glm::mat4 view = glm::scale(glm::mat4(1.0f), glm::vec3(0.1f));
     Update(*cloud, view);
-    cloud->SetColoringMode(LiDARPointCloud::kGround);
+    cloud->SetColoringMode(ColoringModeOfKey('3'));
     OffscreenTarget target(128, 128);
     cloud->Render();
     const glm::vec3 ground = target.ColorAt(-0.5f, -0.173f);
@@ -636,7 +652,7 @@ TEST_F(PointCloudTest, TextureColouringProjectsIntoTheFirstCameraThatSeesThePoin
     }));
     const glm::mat4 view = glm::scale(glm::mat4(1.0f), glm::vec3(0.05f));
     Update(*cloud, view);
-    cloud->SetColoringMode(LiDARPointCloud::kTexture);
+    cloud->SetColoringMode(ColoringModeOfKey('2'));
     OffscreenTarget target(128, 128);
     cloud->Render();
     EXPECT_NEAR(glm::distance(target.ColorAt(0.5f, 0.1f), glm::vec3(1, 0, 0)), 0, 0.05f);

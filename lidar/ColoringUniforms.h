@@ -1,0 +1,11 @@
+#pragma once
+
+class LiDARPointCloud;
+class ShaderProgram;
+
+// The uniform setups of the colouring modes. Once after linking: for uniforms
+// that never change; the program is left in use.
+void UploadIntensityRamp(ShaderProgram& program);
+// Before every draw, with the program in use.
+void UploadTextureUniforms(const LiDARPointCloud& cloud, ShaderProgram& program);
+void UploadGroundUniforms(const LiDARPointCloud& cloud, ShaderProgram& program);
