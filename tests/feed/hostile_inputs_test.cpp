@@ -140,7 +140,11 @@ TEST(HostileFiles, FifosDevicesAndFoldersAreRefusedWithoutWaiting) {
     } readers[] = {
         {"scan", [](const std::string& path) { LoadPointRecords(path); }},
         {"KITTI bin", [](const std::string& path) { LoadKittiPoints(path); }},
-        {"timestamps", [](const std::string& path) { LoadKittiTimestamps(path); }},
+        {"timestamps",
+         [](const std::string& path) {
+             std::vector<std::string> problems;
+             LoadKittiTimestamps(path, problems);
+         }},
         {"positions", [](const std::string& path) { LoadPositions(path); }},
         {"image", [](const std::string& path) { ReadImage(path); }},
     };
@@ -158,14 +162,19 @@ TEST(HostileFiles, FifosDevicesAndFoldersAreRefusedWithoutWaiting) {
 TEST(KittiTimestamps, AYearOutsideTheRangeIsRefusedWithLineAndFile) {
     for (const char* year : {"1969", "2201", "2263", "9999"}) {
         const TempFile file("2011-09-26 13:02:25.9\n" + std::string(year) + "-01-01 00:00:00.0\n");
-        const std::string message = Refusal([&] { LoadKittiTimestamps(file.Path()); }, year);
-        EXPECT_NE(message.find("line 2: the year " + std::string(year) + " lies outside 1970 to 2200"),
+        std::vector<std::string> problems;
+        const std::vector<KittiTime> times = LoadKittiTimestamps(file.Path(), problems);
+        ASSERT_EQ(times.size(), 2u);
+        EXPECT_EQ(times[1], kNoKittiTime);
+        ASSERT_EQ(problems.size(), 1u) << year;
+        EXPECT_NE(problems[0].find("line 2: the year " + std::string(year) + " lies outside 1970 to 2200"),
                   std::string::npos)
-            << message;
-        EXPECT_NE(message.find(file.Path()), std::string::npos) << message;
+            << problems[0];
+        EXPECT_NE(problems[0].find(file.Path()), std::string::npos) << problems[0];
     }
     const TempFile last("2200-12-31 23:59:59.999999999\n1970-01-01 00:00:00\n");
-    const std::vector<KittiTime> times = LoadKittiTimestamps(last.Path());
+    std::vector<std::string> problems;
+    const std::vector<KittiTime> times = LoadKittiTimestamps(last.Path(), problems);
     ASSERT_EQ(times.size(), 2u);
     EXPECT_EQ(FormatKittiTime(times[0]), "2200-12-31 23:59:59.999999999");
     EXPECT_EQ(times[1], 0);
@@ -176,9 +185,11 @@ TEST(HostileFiles, ControlBytesOfAFileAreEchoedEscaped) {
     const std::string message = Refusal([&] { LoadPositions(positions.Path()); }, "positions");
     EXPECT_NE(message.find("\\x1B]0;owned\\x07 \\x1B[2J"), std::string::npos) << message;
     EXPECT_EQ(message.find('\x1b'), std::string::npos) << message;
-    const TempFile times("2011-09-26 13:02:25.9\x1b[31m\n");
-    const std::string timeMessage = Refusal([&] { LoadKittiTimestamps(times.Path()); }, "timestamps");
-    EXPECT_NE(timeMessage.find("\\x1B[31m"), std::string::npos) << timeMessage;
+    const TempFile times("2011-09-26 13:02:25.9\n2011-09-26 13:02:26.0\x1b[31m\n");
+    std::vector<std::string> problems;
+    LoadKittiTimestamps(times.Path(), problems);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("\\x1B[31m"), std::string::npos) << problems[0];
     const TempFile pcd("FIELDS x y z\x1b[2J\nSIZE 4 4 4\n", ".pcd");
     const std::string pcdMessage = Refusal([&] { LoadPointRecords(pcd.Path()); }, "pcd");
     EXPECT_EQ(pcdMessage.find('\x1b'), std::string::npos) << pcdMessage;

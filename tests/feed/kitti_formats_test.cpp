@@ -61,7 +61,9 @@ TEST(KittiTimestamps, ReadAsNanosecondsAndWriteBackTheSameLines) {
     const TempFile file(
         "2011-09-26 13:02:25.964389445\n2011-09-26 13:02:26.067\n\n2011-09-26 23:59:59.950000000\n"
         "2011-09-27 00:00:00.050000000\r\n2012-02-29 12:00:00\n");
-    const std::vector<KittiTime> times = LoadKittiTimestamps(file.Path());
+    std::vector<std::string> problems;
+    const std::vector<KittiTime> times = LoadKittiTimestamps(file.Path(), problems);
+    EXPECT_TRUE(problems.empty());
     ASSERT_EQ(times.size(), 5u);
     EXPECT_EQ(times[1] - times[0], 102610555);
     EXPECT_EQ(times[3] - times[2], 100000000);  // over midnight
@@ -72,26 +74,50 @@ TEST(KittiTimestamps, ReadAsNanosecondsAndWriteBackTheSameLines) {
 }
 
 TEST(KittiTimestamps, ABadLineIsNamedWithItsFileAndNumber) {
+    // A bad line costs its own frame only; the times around it keep their frame numbers.
     const struct {
         const char* contents;
         const char* reason;
+        size_t badFrame;
     } cases[] = {
-        {"2011-09-26 13:02:25.9\n13:02:26.0\n", "line 2: expected"},
-        {"2011-09-26 13:02:25.9 x\n", "line 1: expected"},
-        {"2011-13-26 13:02:25.9\n", "line 1: expected"},
-        {"\n\n", "hold no time"},
+        {"2011-09-26 13:02:25.9\n13:02:26.0\n", "line 2: expected", 1},
+        {"2011-09-26 13:02:25.9 x\n2011-09-26 13:02:26.0\n", "line 1: expected", 0},
+        {"2011-09-26 13:02:25.9\n\n2011-13-26 13:02:25.9\n", "line 3: expected", 1},
     };
     for (const auto& c : cases) {
         const TempFile file(c.contents);
+        std::vector<std::string> problems;
+        const std::vector<KittiTime> times = LoadKittiTimestamps(file.Path(), problems);
+        ASSERT_EQ(times.size(), 2u) << c.contents;
+        EXPECT_EQ(times[c.badFrame], kNoKittiTime) << c.contents;
+        EXPECT_NE(times[1 - c.badFrame], kNoKittiTime) << c.contents;
+        ASSERT_EQ(problems.size(), 1u) << c.contents;
+        EXPECT_NE(problems[0].find(c.reason), std::string::npos) << problems[0];
+        EXPECT_NE(problems[0].find(file.Path()), std::string::npos) << problems[0];
+        EXPECT_NE(problems[0].find("frame " + std::to_string(c.badFrame) + " does not play"), std::string::npos)
+            << problems[0];
+    }
+    std::vector<std::string> problems;
+    for (const char* contents : {"\n\n", "yesterday\n"}) {
+        const TempFile file(contents);
         try {
-            LoadKittiTimestamps(file.Path());
-            ADD_FAILURE() << c.contents;
+            LoadKittiTimestamps(file.Path(), problems);
+            ADD_FAILURE() << contents;
         } catch (const std::runtime_error& e) {
-            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("hold no time"), std::string::npos) << e.what();
             EXPECT_NE(std::string(e.what()).find(file.Path()), std::string::npos) << e.what();
         }
     }
-    EXPECT_THROW(LoadKittiTimestamps("/nonexistent/timestamps.txt"), std::runtime_error);
+    EXPECT_THROW(LoadKittiTimestamps("/nonexistent/timestamps.txt", problems), std::runtime_error);
+}
+
+TEST(KittiTimestamps, TimesOutOfOrderAreOneLineForTheFile) {
+    const TempFile file("2011-09-26 13:02:26.0\n2011-09-26 13:02:25.0\n2011-09-26 13:02:27.0\n2011-09-26 13:02:26.5\n");
+    std::vector<std::string> problems;
+    EXPECT_EQ(LoadKittiTimestamps(file.Path(), problems).size(), 4u);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("2 times are earlier than one before them, the first on line 2"), std::string::npos)
+        << problems[0];
 }
 
 TEST(OxtsRecord, CarriesPositionAltitudeYawAndSpeed) {

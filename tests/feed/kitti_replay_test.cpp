@@ -273,9 +273,9 @@ TEST(KittiReplay, BadInputIsOneLineAndTheReplayGoesOnWherePossible) {
              d.Write("oxts/timestamps.txt", KittiTimeLine(0) + "\nyesterday\n");
          },
          {},
-         1,
-         {"oxts skipped: timestamps", "line 2: expected", "nothing to replay in"},
-         nullptr,
+         0,
+         {"oxts: timestamps", "line 2: expected", "frame 1 does not play"},
+         "replayed 1 position frames",
          nullptr},
         {"frames that cannot be read",
          [&](const KittiDriveFixture& d) {
@@ -285,8 +285,38 @@ TEST(KittiReplay, BadInputIsOneLineAndTheReplayGoesOnWherePossible) {
          },
          {},
          0,
-         {"LiDAR frame 1 skipped: LiDAR file", "not a whole number of 16-byte", "LiDAR frame 2 skipped: cannot read"},
+         {"velodyne_points: 4 timestamps for 3 .bin files in data/; the times without a file are skipped",
+          "LiDAR frame 1 skipped: LiDAR file", "not a whole number of 16-byte", "LiDAR frame 2 skipped: cannot read"},
+         "replayed 2 LiDAR frames, 2 LiDAR skipped",
+         nullptr},
+        {"fewer times than files",
+         [&](const KittiDriveFixture& d) {
+             d.AddLidar({0.0, 0.05}, {Points(3, 1), Points(3, 2), Points(3, 3)});
+         },
+         {},
+         0,
+         {"velodyne_points: 2 timestamps for 3 .bin files in data/; the files without a time do not play"},
          "replayed 2 LiDAR frames",
+         nullptr},
+        {"times out of order",
+         [&](const KittiDriveFixture& d) {
+             d.AddOxts({0.1, 0.0, 0.05}, {oxts[0], oxts[1], oxts[2]});
+         },
+         {},
+         0,
+         {"oxts: timestamps", "2 times are earlier than one before them, the first on line 2; the frames play in time"},
+         "replayed 3 position frames",
+         nullptr},
+        {"every frame unreadable",
+         [&](const KittiDriveFixture& d) {
+             d.AddLidar({0.0, 0.05}, {Points(3, 1), Points(3, 2)});
+             d.Write("velodyne_points/data/0000000000.bin", std::string(3, '\1'));
+             d.Write("velodyne_points/data/0000000001.bin", std::string(5, '\1'));
+         },
+         {},
+         1,
+         {"LiDAR frame 0 skipped", "LiDAR frame 1 skipped", "nothing was replayed: every frame was skipped"},
+         nullptr,
          nullptr},
         {"unreadable image and OXTS line",
          [&](const KittiDriveFixture& d) {
@@ -337,7 +367,7 @@ TEST(KittiReplay, BadInputIsOneLineAndTheReplayGoesOnWherePossible) {
             EXPECT_NE(found, std::string::npos) << c.name << ": \"" << line << "\" in\n" << result.err;
             if (found != std::string::npos) from = found;
         }
-        // Every fault is one line; "bad timestamps line" has two: the stream's and the end.
+        // Every fault is one line.
         EXPECT_LE(ErrLines(result.err), static_cast<int>(c.lines.size())) << c.name << "\n" << result.err;
         EXPECT_GE(ErrLines(result.err), 1) << c.name;
         if (c.played) {

@@ -16,8 +16,9 @@ ReplayTimeline MakeReplayTimeline(const std::vector<KittiTime>* lidar,
     if (!cameras.empty()) {
         size_t frames = cameras[0]->size();
         for (const auto* times : cameras) frames = std::min(frames, times->size());
+        // A camera without a time for frame k leaves the time to the others.
         for (size_t k = 0; k < frames; ++k) {
-            KittiTime latest = (*cameras[0])[k];
+            KittiTime latest = kNoKittiTime;
             for (const auto* times : cameras) latest = std::max(latest, (*times)[k]);
             cameraTimes.push_back(latest);
         }
@@ -26,13 +27,16 @@ ReplayTimeline MakeReplayTimeline(const std::vector<KittiTime>* lidar,
         {ReplayStream::Lidar, lidar}, {ReplayStream::Camera, &cameraTimes}, {ReplayStream::Position, positions}};
     bool mainChosen = false;
     for (const auto& [stream, times] : streams) {
-        if (!times || times->empty()) continue;
-        if (!mainChosen) {
+        if (!times) continue;
+        const size_t before = timeline.events.size();
+        for (size_t k = 0; k < times->size(); ++k) {
+            if ((*times)[k] != kNoKittiTime) timeline.events.push_back({(*times)[k], stream, k});
+        }
+        if (!mainChosen && timeline.events.size() > before) {
             timeline.main = stream;
-            timeline.mainFrames = times->size();
+            timeline.mainFrames = timeline.events.size() - before;
             mainChosen = true;
         }
-        for (size_t k = 0; k < times->size(); ++k) timeline.events.push_back({(*times)[k], stream, k});
     }
     std::sort(timeline.events.begin(), timeline.events.end(), [](const ReplayEvent& a, const ReplayEvent& b) {
         if (a.time != b.time) return a.time < b.time;

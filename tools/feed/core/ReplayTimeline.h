@@ -26,9 +26,9 @@ struct ReplayTimeline {
     size_t FirstAtOrAfter(KittiTime time) const;
 };
 
-// Null or empty streams do not play. The cameras share one flag, so camera frame k is
-// one event for every camera, at the latest of their k-th times, and there are as many
-// as the camera with the fewest times has.
+// Null or empty streams do not play, nor frames without a time (kNoKittiTime). The cameras share one flag, so camera
+// frame k is one event for every camera, at the latest of their k-th times, and there are as many as the camera with
+// the fewest times has.
 ReplayTimeline MakeReplayTimeline(const std::vector<KittiTime>* lidar,
                                   const std::vector<const std::vector<KittiTime>*>& cameras,
                                   const std::vector<KittiTime>* positions);

@@ -13,16 +13,37 @@ bool IsImageFolderName(const std::string& name) {
            std::isdigit(static_cast<unsigned char>(name[7]));
 }
 
+size_t CountFrameFiles(const std::string& data, const std::string& extension) {
+    size_t files = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(data, error), end; !error && entry != end; entry.increment(error)) {
+        files += entry->path().extension() == extension;
+    }
+    return files;
+}
+
 void AddStream(const std::string& drive, const std::string& name, const std::string& extension,
                std::vector<KittiStream>& streams, std::vector<std::string>& notes) {
     const std::string folder = drive + "/" + name;
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) return;
+    KittiStream stream{name, folder, extension, {}};
+    std::vector<std::string> problems;
     try {
-        streams.push_back({name, folder, extension, LoadKittiTimestamps(folder + "/timestamps.txt")});
+        stream.times = LoadKittiTimestamps(folder + "/timestamps.txt", problems);
     } catch (const std::exception& e) {
         notes.push_back(name + " skipped: " + e.what());
+        return;
     }
+    for (const auto& problem : problems) notes.push_back(name + ": " + problem);
+    const size_t files = CountFrameFiles(folder + "/data", extension);
+    if (files != stream.times.size()) {
+        notes.push_back(name + ": " + std::to_string(stream.times.size()) + " timestamps for " + std::to_string(files) +
+                        " " + extension + " files in data/; " +
+                        (files > stream.times.size() ? "the files without a time do not play"
+                                                     : "the times without a file are skipped"));
+    }
+    streams.push_back(std::move(stream));
 }
 
 }  // namespace

@@ -23,8 +23,9 @@ struct KittiDrive {
 };
 
 // The readable streams of the drive folder. A stream folder whose timestamps are missing
-// or unreadable is left out with one line in `notes`. Throws std::runtime_error when the
-// drive folder is missing.
+// or unreadable is left out with one line in `notes`; a bad timestamps line, times out of
+// order and a number of times that differs from the number of frame files are one line each. Throws std::runtime_error
+// when the drive folder is missing.
 KittiDrive OpenKittiDrive(const std::string& folder, std::vector<std::string>& notes);
 
 // The image_NN folders present in a drive folder, in the order of NN.

@@ -66,8 +66,18 @@ public:
         }
         Show(true);
         progress.Finish();
+        std::string skips;
+        for (ReplayStream stream : {ReplayStream::Lidar, ReplayStream::Camera, ReplayStream::Position}) {
+            const size_t count = skipped[static_cast<size_t>(stream)];
+            if (count > 0)
+                skips += ", " + std::to_string(count) + " " + KittiPublisher::StreamName(stream) + " skipped";
+        }
         std::cout << "korvane-feed: replayed " << published << " " << KittiPublisher::StreamName(timeline.main)
-                  << " frames" << std::endl;
+                  << " frames" << skips << std::endl;
+        if (publishedAny == 0 && !StopRequested()) {
+            std::cerr << "korvane-feed: nothing was replayed: every frame was skipped" << std::endl;
+            return 1;
+        }
         return 0;
     }
 
@@ -149,6 +159,7 @@ private:
         good = publisher.Prepare(event, why);
         prepared = true;
         if (!good) {
+            ++skipped[static_cast<size_t>(event.stream)];
             progress.Note(std::string(KittiPublisher::StreamName(event.stream)) + " frame " +
                           std::to_string(event.frame) + " skipped: " + why);
         } else if (!why.empty()) {
@@ -158,7 +169,10 @@ private:
 
     void PublishNext() {
         const ReplayEvent& event = timeline.events[next];
-        if (good) publisher.Publish(event);
+        if (good) {
+            publisher.Publish(event);
+            ++publishedAny;
+        }
         if (event.stream == timeline.main) {
             ++mainIndex;
             if (good) {
@@ -207,8 +221,10 @@ private:
     Clock::time_point wallBase;
     bool paused = false;
     bool stepRequested = false;
-    size_t mainIndex = 0;  // main-stream frames passed
-    size_t published = 0;
+    size_t mainIndex = 0;                  // main-stream frames passed
+    size_t published = 0;                  // main-stream frames
+    size_t publishedAny = 0;               // frames of any stream
+    size_t skipped[3] = {};                // frames that could not be read, by stream
     std::deque<Clock::time_point> recent;  // main-stream frames published in the last second
 };
 

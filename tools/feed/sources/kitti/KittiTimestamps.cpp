@@ -1,5 +1,6 @@
 #include "tools/feed/sources/kitti/KittiTimestamps.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -66,23 +67,37 @@ bool ParseTime(const std::string& text, KittiTime& time, std::string& why) {
 
 }  // namespace
 
-std::vector<KittiTime> LoadKittiTimestamps(const std::string& path) {
+std::vector<KittiTime> LoadKittiTimestamps(const std::string& path, std::vector<std::string>& problems) {
     std::error_code error;
     if (!std::filesystem::exists(path, error)) throw std::runtime_error("missing timestamps \"" + path + "\"");
     std::istringstream file(ReadRegularFile(path, "timestamps"));
     std::vector<KittiTime> times;
+    size_t good = 0, backwards = 0;
+    int firstBackwards = 0;
+    KittiTime latest = kNoKittiTime;
     std::string line;
     for (int number = 1; std::getline(file, line); ++number) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         KittiTime time;
         std::string why = "expected \"YYYY-MM-DD HH:MM:SS.fraction\"";
         if (!ParseTime(line, time, why)) {
-            throw std::runtime_error(shm::Printable("timestamps \"" + path + "\" line " + std::to_string(number) +
-                                                    ": " + why + ", got \"" + line + "\""));
+            problems.push_back(shm::Printable("timestamps \"" + path + "\" line " + std::to_string(number) + ": " +
+                                              why + ", got \"" + line + "\"; frame " + std::to_string(times.size()) +
+                                              " does not play"));
+            times.push_back(kNoKittiTime);
+            continue;
         }
+        if (time < latest && backwards++ == 0) firstBackwards = number;
+        latest = std::max(latest, time);
         times.push_back(time);
+        ++good;
     }
-    if (times.empty()) throw std::runtime_error(shm::Printable("timestamps \"" + path + "\" hold no time"));
+    if (good == 0) throw std::runtime_error(shm::Printable("timestamps \"" + path + "\" hold no time"));
+    if (backwards > 0) {
+        problems.push_back(shm::Printable("timestamps \"" + path + "\": " + std::to_string(backwards) +
+                                          " times are earlier than one before them, the first on line " +
+                                          std::to_string(firstBackwards) + "; the frames play in time order"));
+    }
     return times;
 }
 

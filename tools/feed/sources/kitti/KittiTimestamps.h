@@ -8,9 +8,14 @@
 // differences matter to a replay.
 using KittiTime = int64_t;
 
-// The times in file order. Throws std::runtime_error naming the file and line of a
-// line that is not such a time; a file without any time is refused too.
-std::vector<KittiTime> LoadKittiTimestamps(const std::string& path);
+// Frame k of a stream whose line k is not a time: that frame does not play.
+constexpr KittiTime kNoKittiTime = INT64_MIN;
+
+// The times in file order, one per line that is not blank. A line that is not such a
+// time becomes kNoKittiTime with one line in `problems` naming the file and line, and
+// times out of order get one line there for the whole file. Throws std::runtime_error
+// naming the file when it cannot be read or holds no time.
+std::vector<KittiTime> LoadKittiTimestamps(const std::string& path, std::vector<std::string>& problems);
 
 // One line in the layout above, with all nine digits of the fraction.
 std::string FormatKittiTime(KittiTime time);
