@@ -66,8 +66,8 @@ bool ViewerApp::Init() {
     }
     pointCloud = std::make_unique<LiDARPointCloud>(config->cameraCount, config->imageWidth, config->imageHeight);
     panorama = std::make_unique<Panorama>(config->cameraCount, config->imageWidth, config->imageHeight);
-    const bool lidarResult =
-        pointCloud->Init(config->lidar, config->rotations, config->translations, config->intrinsics);
+    const bool lidarResult = pointCloud->Init(config->lidar, config->rotations, config->translations,
+                                              config->intrinsics, config->lidarPoints);
     const bool panoramaResult = panorama->Init(config->camera, config->intrinsics);
     // The loop never starts with a half-built road map: an unreadable extract ends the start-up.
     try {

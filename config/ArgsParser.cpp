@@ -100,6 +100,11 @@ void ArgsParser::ProcessDocument() {
     const ConfigField lidarSection = Member(root, "lidar");
     const std::wstring lidarFlag = WidenName(ReadString(Member(lidarSection, "flag_name")));
     lidar = DeviceConfig{lidarFlag, WidenPairs(ReadNamePairs(Member(lidarSection, "buffer_names")))};
+    const ConfigField pointsField = Member(lidarSection, "points");
+    lidarPoints =
+        pointsField.Absent()
+            ? kLidarPointCount
+            : static_cast<size_t>(ReadPositiveInteger(pointsField, static_cast<int64_t>(kLidarMaxPointCount)));
 
     const ConfigField cameraSection = Member(root, "camera");
     const ConfigField widthField = Member(cameraSection, "width");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/DeviceConfig.h"
+#include "formats/LidarFrameFormat.h"
 
 // The last line of every report of a configuration that was read but cannot be used.
 inline constexpr const char* kConfigProcessFailure = "Could not process JSON! Check if everything is valid!";
@@ -31,6 +32,7 @@ public:
 
     nlohmann::json document;
     DeviceConfig lidar;
+    size_t lidarPoints = kLidarPointCount;  // records per LiDAR frame
     DeviceConfig camera;
 #ifndef TESSMAR
     // tessmar reads no map section: its extract and metadata names are fixed.

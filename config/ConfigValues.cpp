@@ -77,15 +77,19 @@ std::string ReadString(const ConfigField& field) {
     return field.value->get<std::string>();
 }
 
-int32_t ReadPositiveSize(const ConfigField& field) {
-    constexpr double kLargest = std::numeric_limits<int32_t>::max();
-    const std::string expected = ", expected a positive integer up to " + std::to_string(int64_t{INT32_MAX});
+int64_t ReadPositiveInteger(const ConfigField& field, int64_t largest) {
+    const std::string expected = ", expected a positive integer up to " + std::to_string(largest);
     if (field.Missing() || !IsNumberOrBoolean(*field.value)) ThrowConfigError(field, DescribeField(field) + expected);
     // A fraction is dropped; the range is checked on the double, before any
     // conversion that could wrap or be undefined.
     const double whole = std::trunc(NumberOf(*field.value));
-    if (!(whole >= 1.0 && whole <= kLargest)) ThrowConfigError(field, DescribeField(field) + expected);
-    return static_cast<int32_t>(whole);
+    if (!(whole >= 1.0 && whole <= static_cast<double>(largest)))
+        ThrowConfigError(field, DescribeField(field) + expected);
+    return static_cast<int64_t>(whole);
+}
+
+int32_t ReadPositiveSize(const ConfigField& field) {
+    return static_cast<int32_t>(ReadPositiveInteger(field, std::numeric_limits<int32_t>::max()));
 }
 
 template <size_t N>

@@ -29,7 +29,9 @@ ConfigField Member(const ConfigField& parent, const std::string& key);
 ConfigField RequiredMember(const ConfigField& parent, const std::string& key);
 
 std::string ReadString(const ConfigField& field);
-// A size in pixels: a number (a fraction is dropped) or a boolean, from 1 to INT32_MAX.
+// A number (a fraction is dropped) or a boolean, from 1 to `largest`.
+int64_t ReadPositiveInteger(const ConfigField& field, int64_t largest);
+// A size in pixels: ReadPositiveInteger up to INT32_MAX.
 int32_t ReadPositiveSize(const ConfigField& field);
 // The first N numbers of an array, each a finite single-precision value.
 template <size_t N>

@@ -42,9 +42,11 @@ LiDARPointCloud::~LiDARPointCloud() {
 }
 
 bool LiDARPointCloud::Init(DeviceConfig lidar, std::vector<std::array<float, 9>> rotations,
-                           std::vector<std::array<float, 3>> translations,
-                           std::vector<std::array<float, 9>> intrinsics) {
-    lidarMemory = std::make_unique<SHMManager>(lidar.flagName, lidar.bufferPairs, kLidarFrameBytes);
+                           std::vector<std::array<float, 3>> translations, std::vector<std::array<float, 9>> intrinsics,
+                           size_t framePoints) {
+    pointCount = static_cast<int32_t>(std::min(framePoints, kLidarMaxPointCount));
+    const uint64_t frameBytes = LidarFrameBytes(static_cast<size_t>(pointCount));
+    lidarMemory = std::make_unique<SHMManager>(lidar.flagName, lidar.bufferPairs, frameBytes);
     if (lidar.bufferPairs.empty())
         std::cerr << "[LiDAR] No buffer pair configured: no point cloud frame can arrive." << std::endl;
 
@@ -54,7 +56,7 @@ bool LiDARPointCloud::Init(DeviceConfig lidar, std::vector<std::array<float, 9>>
     maxDistance = variant::kMaxDistance;
 
     constexpr size_t kPageBytes = 4096;
-    const size_t copyBytes = (kLidarFrameBytes + kPageBytes - 1) / kPageBytes * kPageBytes;
+    const size_t copyBytes = (frameBytes + kPageBytes - 1) / kPageBytes * kPageBytes;
     frameCopy.reset(static_cast<float*>(std::aligned_alloc(kPageBytes, copyBytes)));
     if (!frameCopy) throw std::bad_alloc();
 
@@ -127,7 +129,7 @@ void LiDARPointCloud::Update(glm::mat4 newViewProjection) {
         fitWaitsForFrame = false;
         // Zeroed first, so that a failed read leaves a frame of empty slots only.
         float* frame = frameCopy.get();
-        std::memset(frame, 0, static_cast<size_t>(pointCount) * valuesPerPoint * sizeof(float));
+        std::memset(frame, 0, LidarFrameBytes(static_cast<size_t>(pointCount)));
         lidarMemory->ReadBuffer(frame, 0);
         for (size_t i = 0; i < positions.size(); ++i) {
             const float* record = &frame[i * valuesPerPoint];

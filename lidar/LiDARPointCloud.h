@@ -40,10 +40,12 @@ public:
     LiDARPointCloud(const LiDARPointCloud&) = delete;
     LiDARPointCloud& operator=(const LiDARPointCloud&) = delete;
 
-    // Attaches the shared memory, builds the programs, buffers, camera textures
-    // and calibrations. Always true: problems are reported and the view goes on.
+    // Attaches the shared memory, builds the programs, buffers (of `framePoints` points,
+    // at most kLidarMaxPointCount), camera textures and calibrations. Always true:
+    // problems are reported and the view goes on.
     bool Init(DeviceConfig lidar, std::vector<std::array<float, 9>> rotations,
-              std::vector<std::array<float, 3>> translations, std::vector<std::array<float, 9>> intrinsics);
+              std::vector<std::array<float, 3>> translations, std::vector<std::array<float, 9>> intrinsics,
+              size_t framePoints = kLidarPointCount);
     // Once per frame: keeps the matrix, takes a new frame if one was published,
     // and fits the ground plane when one was requested.
     void Update(glm::mat4 viewProjection);

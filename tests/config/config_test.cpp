@@ -217,6 +217,44 @@ TEST(ArgsParser, ChecksEveryNumberWhereItIsRead) {
     }
 }
 
+TEST(ArgsParser, LidarPointsSetTheFrameSizeWithinWhatBuffersAndGlHold) {
+    auto withPoints = [](const std::string& points) {
+        return Config(Camera("[]"), R"({"flag_name": "lf", "buffer_names": ["l0", "l1"])" + points + "}");
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        size_t points;
+    } accepted[] = {
+        {"absent", withPoints(""), 14976},
+        {"null", withPoints(R"(, "points": null)"), 14976},
+        {"a VLP-16 revolution", withPoints(R"(, "points": 30000)"), 30000},
+        {"a fraction dropped", withPoints(R"(, "points": 120000.7)"), 120000},
+        {"the largest", withPoints(R"(, "points": 134217727)"), 134217727},
+    };
+    for (const auto& c : accepted) {
+        ConfigFile file(c.text);
+        const char* argv[] = {"korvane", file.path.c_str()};
+        ArgsParser parser(2, argv);
+        EXPECT_EQ(parser.lidarPoints, c.points) << c.name;
+    }
+    const std::string limit = ", expected a positive integer up to 134217727\n";
+    const std::vector<BadCase> refused = {
+        {"one past the largest", withPoints(R"(, "points": 134217728)"), "/lidar/points: 134217728" + limit},
+        {"zero", withPoints(R"(, "points": 0)"), "/lidar/points: 0" + limit},
+        {"negative", withPoints(R"(, "points": -5)"), "/lidar/points: -5" + limit},
+        {"a string", withPoints(R"(, "points": "many")"), "/lidar/points: a string" + limit},
+        {"wraps a 32-bit count", withPoints(R"(, "points": 4294967297)"), "/lidar/points: 4294967297" + limit},
+    };
+    for (const BadCase& c : refused) {
+        ConfigFile file(c.text);
+        const Outcome outcome = Parse(file.path);
+        EXPECT_FALSE(outcome.ok) << c.name;
+        EXPECT_EQ(outcome.message, kProcessMessage) << c.name;
+        EXPECT_EQ(outcome.printed, c.message) << c.name;
+    }
+}
+
 TEST(ArgsParser, ANumberBeyondADoubleIsAnUnreadableFile) {
     ConfigFile file(Config(Camera(
         R"([{"buffer_names": ["a","b"], "R": [1,0,0,0,1,0,0,0,1], "t": [0,0,1e400], "K": [1,0,0,0,1,0,0,0,1]}])")));

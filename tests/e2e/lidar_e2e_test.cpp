@@ -179,3 +179,38 @@ TEST(LidarEndToEnd, AScanWithoutFloorIsNotHandedToTheRoadMap) {
     feed.Signal(SIGTERM);
     EXPECT_EQ(feed.Wait(10), 0);
 }
+
+TEST(LidarEndToEnd, AFrameLargerThanTheDesignedOneArrivesWholeAndIsDrawn) {
+    // A 200 x 200 floor 1.73 m below the sensor: its first 14976 points weak (blue), the
+    // rest strong (red), so a viewer that kept only a designed frame would show no red.
+    constexpr size_t kPoints = 40000;
+    TestConfigOptions options;
+    options.cameras = 0;
+    options.lidarPoints = kPoints;
+    TestConfig config(options);
+    std::string records;
+    for (size_t i = 0; i < kPoints; ++i) {
+        const float record[4] = {2.0f + 0.1f * static_cast<float>(i / 200), -10.0f + 0.1f * static_cast<float>(i % 200),
+                                 -1.73f, i < 14976 ? 0.05f : 0.95f};
+        records.append(reinterpret_cast<const char*>(record), sizeof record);
+    }
+    const TempFile floor(records, ".bin");
+    ChildProcess feed({FEED_BIN, config.Path(), "--lidar", floor.Path(), "--rate", "10"});
+    ASSERT_TRUE(feed.WaitFor("tick 1: lidar", 10)) << feed.Out() << feed.Err();
+    EXPECT_NE(feed.Out().find("(40000 points)"), std::string::npos) << feed.Out();
+    ChildProcess viewer({KORVANE_BIN, config.Path()});
+    viewer.CloseStdin();
+    // Every point is on the floor, so the start-up fit counts them all.
+    const std::string block = NextFitBlock(viewer, 0);
+    EXPECT_EQ(block.rfind("GROUND PLANE:\n# OF INLIERS: 40000\n", 0), 0u) << viewer.Out();
+    const Census drawn =
+        Count(ShotWhen("lidar-40000-points", [](const Census& c) { return c.redish > 500 && c.blueish > 500; }));
+    // Seen from the start view, the near part of the floor blue and the far part red.
+    EXPECT_GT(drawn.blueish, 500) << "the first 14976 points";
+    EXPECT_GT(drawn.redish, 500) << "the points beyond them";
+    viewer.Signal(SIGTERM);
+    EXPECT_EQ(viewer.Wait(10), 0) << viewer.Err();
+    feed.Signal(SIGTERM);
+    EXPECT_EQ(feed.Wait(10), 0);
+    EXPECT_EQ(feed.Err(), "") << "nothing thinned";
+}

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "tools/feed/core/FeedOptions.h"
 #include "tools/feed/core/LidarFrame.h"
 #include "tools/feed/core/ProducerGroup.h"
+#include "tools/feed/core/ThinningNotice.h"
 #include "tools/feed/sources/positions/Positions.h"
 
 namespace {
@@ -126,6 +128,29 @@ TEST(LidarFrame, ThinsEvenlyAndPadsWithEmptySlots) {
     const std::vector<uint8_t> padded = ExpectedLidarFrame(KittiBytes(3));
     EXPECT_EQ(std::memcmp(padded.data(), KittiBytes(3).data(), 48), 0);
     for (size_t offset = 48; offset < kLidarFrameBytes; offset += 4) ASSERT_EQ(FloatAt(padded, offset), 0.0f);
+}
+
+TEST(LidarFrame, FillsAConfiguredFrameSizeAndSaysHowManyWentIn) {
+    const std::string bytes = KittiBytes(30000);
+    std::vector<float> records(bytes.size() / 4);
+    std::memcpy(records.data(), bytes.data(), bytes.size());
+    std::vector<uint8_t> whole(LidarFrameBytes(40000), 0xAB);
+    EXPECT_EQ(FillLidarFrame(records, whole.data(), 40000), 30000u);
+    EXPECT_EQ(std::memcmp(whole.data(), bytes.data(), bytes.size()), 0);
+    EXPECT_EQ(FloatAt(whole, LidarFrameBytes(40000) - 4), 0.0f) << "the rest are empty slots";
+    std::vector<uint8_t> thinned(LidarFrameBytes(20000));
+    EXPECT_EQ(FillLidarFrame(records, thinned.data(), 20000), 20000u);
+    EXPECT_EQ(FloatAt(thinned, 16 * 19999), static_cast<float>(19999 * 30000 / 20000 + 1));
+}
+
+TEST(ThinningNotice, SaysOncePerSourceAndOnlyWhenPointsWereLeftOut) {
+    std::ostringstream out;
+    ThinningNotice notice("velodyne", out);
+    notice.Frame(100, 100);
+    EXPECT_EQ(out.str(), "");
+    notice.Frame(22591, 14976);
+    notice.Frame(30000, 14976);
+    EXPECT_EQ(out.str(), "korvane-feed: velodyne: thinned from 22591 to 14976 points\n");
 }
 
 TEST(LidarFrame, RejectsFilesThatAreNotWholePoints) {
@@ -335,7 +360,49 @@ TEST(FeedProgram, PublishesEveryDeviceTheViewerReads) {
         EXPECT_EQ(FloatAt(record, 4), latitudes[tick]) << tick;
     }
     EXPECT_EQ(feed.Wait(), 0) << feed.Err();
-    EXPECT_EQ(feed.Err(), "");
+    EXPECT_EQ(feed.Err(), "korvane-feed: LiDAR files: thinned from 20000 to 14976 points\n");
+}
+
+TEST(FeedProgram, PublishesAsManyPointsAsTheConfigurationHoldsAndSaysOnceWhenItThins) {
+    // A VLP-16 revolution's returns, and a 64-beam frame's.
+    const std::string vlp16 = KittiBytes(22591), hdl64 = KittiBytes(120000, 7);
+    const TempFile small(vlp16, ".bin"), large(hdl64, ".bin");
+    const struct {
+        size_t points;
+        const char* firstNote;
+        const char* secondNote;
+        std::string err;
+    } cases[] = {
+        {30000, "(22591 points)", "(30000 of 120000 points)",
+         "korvane-feed: LiDAR files: thinned from 120000 to 30000 points\n"},
+        {120000, "(22591 points)", "(120000 points)", ""},
+        {10000, "(10000 of 22591 points)", "(10000 of 120000 points)",
+         "korvane-feed: LiDAR files: thinned from 22591 to 10000 points\n"},
+    };
+    for (const auto& c : cases) {
+        TestConfigOptions options;
+        options.mapPath = kMapNotRead;
+        options.lidarPoints = c.points;
+        TestConfig config(options);
+        SHMManager lidar(config.lidar.flagName, config.lidar.bufferPairs, LidarFrameBytes(c.points));
+        ChildProcess feed(
+            {kFeed, config.Path(), "--lidar", small.Path(), "--lidar", large.Path(), "--rate", "2", "--frames", "2"});
+        for (const auto& [note, bytes] : {std::pair{c.firstNote, &vlp16}, std::pair{c.secondNote, &hdl64}}) {
+            std::string line;
+            ASSERT_TRUE(feed.ReadLine(line)) << feed.Err();
+            EXPECT_NE(line.find(note), std::string::npos) << c.points << ": " << line;
+            ASSERT_TRUE(lidar.FlagChanged()) << c.points;
+            std::vector<float> records(bytes->size() / 4);
+            std::memcpy(records.data(), bytes->data(), bytes->size());
+            std::vector<uint8_t> expected(LidarFrameBytes(c.points));
+            FillLidarFrame(records, expected.data(), c.points);
+            std::vector<uint8_t> frame(LidarFrameBytes(c.points));
+            lidar.ReadBuffer(frame.data(), 0);
+            EXPECT_TRUE(frame == expected) << c.points << ": " << note;
+        }
+        EXPECT_EQ(feed.Wait(), 0) << feed.Err();
+        EXPECT_EQ(feed.Err(), c.err) << c.points;
+    }
 }
 
 TEST(FeedProgram, ViewerRestartedWhileTheFeedRunsReceivesItsFramesAgain) {

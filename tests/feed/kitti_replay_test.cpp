@@ -181,7 +181,8 @@ TEST(KittiReplay, PublishesEveryStreamInOrderAtItsRecordedTimes) {
     ChildProcess feed({kFeed, "--kitti", full.drive.Path(), config.Path()});
     watch.Watch([&] { return watch.seen.size() >= 7; });
     ASSERT_EQ(feed.Wait(), 0) << feed.Err();
-    EXPECT_EQ(feed.Err(), "");
+    // The drive's 20000-point scan, told once for the whole replay.
+    EXPECT_EQ(feed.Err(), "korvane-feed: velodyne_points: thinned from 20000 to 14976 points\n");
     EXPECT_NE(feed.Out().find("korvane-feed: replayed 3 LiDAR frames"), std::string::npos) << feed.Out();
     EXPECT_NE(feed.Out().find("frame 3 of 3, 1.200 s of 1.200 s"), std::string::npos) << feed.Out();
 

@@ -18,6 +18,7 @@
 #include "support/GlContext.h"
 #include "support/OctomapScan.h"
 #include "support/OffscreenTarget.h"
+#include "support/PrimitiveCount.h"
 #include "support/ShmObjects.h"
 #include "tools/feed/core/ProducerGroup.h"
 #include "tools/feed/sources/scene/SyntheticScene.h"
@@ -292,6 +293,35 @@ TEST_F(PointCloudTest, UnreadableFlipEmptiesTheCloudUntilTheNextGoodFrame) {
         Publish(Frame({{1, 2, 3, 0.5f}}));
         Update(*cloud);
         EXPECT_EQ(cloud->Positions()[0], glm::vec3(1, 3, -2));
+    }
+}
+
+TEST_F(PointCloudTest, AConfiguredFrameSizeArrivesWholeAndIsDrawnWhole) {
+    for (const size_t points : {size_t{1000}, size_t{30000}, size_t{120000}}) {
+        const DeviceConfig sized = objects.Device("sized_lidar");
+        ProducerGroup sizedProducer(sized, LidarFrameBytes(points));
+        ASSERT_TRUE(sizedProducer.Ready());
+        LiDARPointCloud cloud(0, 64, 48);
+        ASSERT_TRUE(cloud.Init(sized, {}, {}, {}, points));
+        // Every point its own, none an empty slot, so the last one shows the copy reached the end.
+        Records records(points * 4);
+        for (size_t i = 0; i < points; ++i) {
+            const float step = static_cast<float>(i + 1);
+            records[i * 4] = 0.001f * step;
+            records[i * 4 + 1] = -0.5f;
+            records[i * 4 + 2] = 0.25f;
+            records[i * 4 + 3] = step / static_cast<float>(points);
+        }
+        ASSERT_TRUE(sizedProducer.PublishOne(0, records.data(), LidarFrameBytes(points)));
+        Update(cloud);
+        ASSERT_EQ(cloud.Positions().size(), points);
+        EXPECT_EQ(cloud.Positions().back(), glm::vec3(0.001f * points, 0.25f, 0.5f)) << points;
+        EXPECT_EQ(cloud.Intensities().back(), 1.0f) << points;
+        GLint size = 0;
+        glBindBuffer(GL_ARRAY_BUFFER, cloud.PositionBuffer());
+        glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+        EXPECT_EQ(static_cast<size_t>(size), points * 12) << points;
+        EXPECT_EQ(PrimitivesGenerated([&] { cloud.Render(); }), points);
     }
 }
 

@@ -31,6 +31,7 @@ TestConfig::TestConfig(const TestConfigOptions& options) {
                        {"flag_name", Narrow(map.flagName)},
                        {"buffer_names", Names(map.bufferPairs[0])}};
     document["lidar"] = {{"flag_name", Narrow(lidar.flagName)}, {"buffer_names", Names(lidar.bufferPairs[0])}};
+    if (options.lidarPoints > 0) document["lidar"]["points"] = options.lidarPoints;
     nlohmann::json devices = nlohmann::json::array();
     for (size_t i = 0; i < camera.bufferPairs.size(); ++i) {
         const nlohmann::json R = i < options.rotations.size() ? nlohmann::json(options.rotations[i])

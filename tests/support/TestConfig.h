@@ -22,6 +22,8 @@ struct TestConfigOptions {
     // and the principal point at the centre.
     std::vector<std::array<float, 9>> rotations = {};
     std::vector<std::array<float, 9>> intrinsics = {};
+    // The LiDAR section's "points"; 0 leaves the key out.
+    size_t lidarPoints = 0;
 };
 
 class TestConfig {

@@ -63,8 +63,9 @@ const std::vector<OptionRule>& Options() {
          "a LiDAR frame: a KITTI-layout .bin (float32 x, y, z, reflectance per point), a .pcd\n"
          "(ascii, binary, binary_compressed) or a .ply (ascii, binary) with x, y, z and an\n"
          "optional intensity; a folder gives all such files in name order. Repeat for a\n"
-         "sequence, published one per tick and cycled. More than 14976 points are thinned\n"
-         "evenly, fewer are padded with empty slots.",
+         "sequence, published one per tick and cycled. More points than a frame holds\n"
+         "(lidar.points, 14976 by default) are thinned evenly, fewer are padded with empty\n"
+         "slots.",
          [](FeedOptions& o, const std::string& v, std::string&) {
              o.lidarFiles.push_back(v);
              return true;

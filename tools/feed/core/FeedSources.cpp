@@ -10,9 +10,10 @@
 std::vector<std::unique_ptr<FeedSource>> MakeFeedSources(const FeedOptions& options, const ArgsParser& config) {
     std::vector<std::unique_ptr<FeedSource>> sources;
     if (!options.lidarFiles.empty()) {
-        sources.push_back(std::make_unique<LidarSource>(config.lidar, options.lidarFiles, options.intensityScale));
+        sources.push_back(std::make_unique<LidarSource>(config.lidar, options.lidarFiles, options.intensityScale,
+                                                        config.lidarPoints));
     }
-    if (options.lidarScene) sources.push_back(std::make_unique<SceneLidarSource>(config.lidar));
+    if (options.lidarScene) sources.push_back(std::make_unique<SceneLidarSource>(config.lidar, config.lidarPoints));
     if (!options.cameraImages.empty()) {
         sources.push_back(
             std::make_unique<CameraSource>(config.camera, options.cameraImages, config.imageWidth, config.imageHeight));

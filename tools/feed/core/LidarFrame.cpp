@@ -17,18 +17,19 @@ std::vector<float> LoadKittiPoints(const std::string& path) {
     return records;
 }
 
-void FillLidarFrame(const std::vector<float>& records, uint8_t* frame) {
+size_t FillLidarFrame(const std::vector<float>& records, uint8_t* frame, size_t points) {
     constexpr size_t recordBytes = sizeof(LidarRecord);
     const size_t count = records.size() / 4;
     const uint8_t* source = reinterpret_cast<const uint8_t*>(records.data());
-    if (count <= kLidarPointCount) {
+    if (count <= points) {
         // An empty cloud has no data pointer to copy from.
         if (count > 0) std::memcpy(frame, source, count * recordBytes);
-        std::memset(frame + count * recordBytes, 0, (kLidarPointCount - count) * recordBytes);
-        return;
+        std::memset(frame + count * recordBytes, 0, (points - count) * recordBytes);
+        return count;
     }
-    for (size_t i = 0; i < kLidarPointCount; ++i) {
-        const size_t picked = static_cast<size_t>(static_cast<uint64_t>(i) * count / kLidarPointCount);
+    for (size_t i = 0; i < points; ++i) {
+        const size_t picked = static_cast<size_t>(static_cast<uint64_t>(i) * count / points);
         std::memcpy(frame + i * recordBytes, source + picked * recordBytes, recordBytes);
     }
+    return points;
 }

@@ -208,7 +208,7 @@ int RunRecording(const FeedOptions& options) {
         devices.push_back({device, std::make_unique<SHMManager>(names.flagName, names.bufferPairs, bytes),
                            device == Device::Camera ? names.bufferPairs.size() : 1, bytes});
     };
-    add(Device::Lidar, config->lidar, kLidarFrameBytes, "LiDAR");
+    add(Device::Lidar, config->lidar, LidarFrameBytes(config->lidarPoints), "LiDAR");
     add(Device::Camera, config->camera, kCameraBufferBytes, "camera");
     add(Device::Map, config->map, kVehicleMetadataBytes, "map");
 

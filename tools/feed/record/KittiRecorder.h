@@ -3,7 +3,7 @@
 
 // korvane-feed --record DIR CONFIG: polls the configuration's devices as the viewer
 // does and writes every frame it sees into DIR in the KITTI raw layout: the LiDAR frame
-// whole (all 14976 records) to velodyne_points/data/%010d.bin, camera device i to
+// whole (all the configured records) to velodyne_points/data/%010d.bin, camera device i to
 // image_%02d/data/%010d.png (lossless), the metadata record to oxts/data/%010d.txt
 // (see OxtsRecord.h), each folder with a timestamps.txt of the times the frames were seen.
 // Refuses a DIR that already holds a recording. Returns the exit code.

@@ -13,7 +13,11 @@
 
 KittiPublisher::KittiPublisher(const KittiDrive& drive, const ArgsParser& config, float intensityScale,
                                std::vector<std::string>& notes)
-    : drive(drive), intensityScale(intensityScale), width(config.imageWidth), height(config.imageHeight) {
+    : drive(drive),
+      intensityScale(intensityScale),
+      width(config.imageWidth),
+      height(config.imageHeight),
+      lidarPoints(config.lidarPoints) {
     const std::vector<KittiTime>* lidarTimes = nullptr;
     std::vector<const std::vector<KittiTime>*> cameraTimes;
     const std::vector<KittiTime>* positionTimes = nullptr;
@@ -22,7 +26,7 @@ KittiPublisher::KittiPublisher(const KittiDrive& drive, const ArgsParser& config
         if (config.lidar.bufferPairs.empty()) {
             notes.push_back("velodyne_points skipped: the configuration names no LiDAR buffer pair");
         } else {
-            lidar = std::make_unique<ProducerGroup>(config.lidar, kLidarFrameBytes);
+            lidar = std::make_unique<ProducerGroup>(config.lidar, LidarFrameBytes(lidarPoints));
             if (!lidar->Ready()) throw std::runtime_error("cannot set up the LiDAR shared memory");
             lidarTimes = &drive.lidar[0].times;
         }
@@ -65,7 +69,8 @@ bool KittiPublisher::Prepare(const ReplayEvent& event, std::string& why) {
             case ReplayStream::Lidar: {
                 PointRecords records = LoadPointRecords(drive.lidar[0].FramePath(event.frame));
                 if (intensityScale != 1.0f) ScaleIntensities(records, intensityScale);
-                FillLidarFrame(records, lidar->IdleBuffer(0));
+                thinning.Frame(records.size() / kLidarValuesPerPoint,
+                               FillLidarFrame(records, lidar->IdleBuffer(0), lidarPoints));
                 return true;
             }
             case ReplayStream::Camera: {

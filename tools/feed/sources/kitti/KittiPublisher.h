@@ -6,6 +6,7 @@
 #include "config/ArgsParser.h"
 #include "tools/feed/core/ProducerGroup.h"
 #include "tools/feed/core/ReplayTimeline.h"
+#include "tools/feed/core/ThinningNotice.h"
 #include "tools/feed/sources/kitti/KittiDrive.h"
 #include "tools/feed/sources/kitti/OxtsRecord.h"
 
@@ -35,6 +36,8 @@ private:
     float intensityScale;
     int width;
     int height;
+    size_t lidarPoints;
+    ThinningNotice thinning{"velodyne_points"};
     std::unique_ptr<ProducerGroup> lidar;
     std::unique_ptr<ProducerGroup> camera;
     std::unique_ptr<ProducerGroup> position;

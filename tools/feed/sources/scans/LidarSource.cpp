@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "tools/feed/core/LidarFrame.h"
+#include "tools/feed/core/ThinningNotice.h"
 #include "tools/feed/sources/scans/PointRecords.h"
 
 namespace {
@@ -16,18 +17,24 @@ std::string BaseName(const std::string& path) {
 
 }  // namespace
 
-LidarSource::LidarSource(const DeviceConfig& device, const std::vector<std::string>& paths, float intensityScale)
-    : frames(LoadFrames(paths, intensityScale)), group(RequireBufferPair(device, "LiDAR"), kLidarFrameBytes) {
+LidarSource::LidarSource(const DeviceConfig& device, const std::vector<std::string>& paths, float intensityScale,
+                         size_t framePoints)
+    : frames(LoadFrames(paths, intensityScale, framePoints)),
+      group(RequireBufferPair(device, "LiDAR"), LidarFrameBytes(framePoints)) {
     if (!group.Ready()) throw std::runtime_error("cannot set up the LiDAR shared memory");
 }
 
-std::vector<LidarSource::Frame> LidarSource::LoadFrames(const std::vector<std::string>& paths, float intensityScale) {
+std::vector<LidarSource::Frame> LidarSource::LoadFrames(const std::vector<std::string>& paths, float intensityScale,
+                                                        size_t framePoints) {
     std::vector<Frame> frames;
-    auto load = [&frames, intensityScale](const std::string& file) {
+    ThinningNotice thinning("LiDAR files");
+    auto load = [&](const std::string& file) {
         PointRecords records = LoadPointRecords(file);
         if (intensityScale != 1.0f) ScaleIntensities(records, intensityScale);
-        Frame frame{BaseName(file), records.size() / 4, std::vector<uint8_t>(kLidarFrameBytes)};
-        FillLidarFrame(records, frame.bytes.data());
+        Frame frame{BaseName(file), records.size() / kLidarValuesPerPoint, 0,
+                    std::vector<uint8_t>(LidarFrameBytes(framePoints))};
+        frame.published = FillLidarFrame(records, frame.bytes.data(), framePoints);
+        thinning.Frame(frame.points, frame.published);
         frames.push_back(std::move(frame));
     };
     for (const auto& path : paths) {
@@ -54,7 +61,8 @@ std::vector<LidarSource::Frame> LidarSource::LoadFrames(const std::vector<std::s
 bool LidarSource::Publish(uint64_t tick, std::string& note) {
     const Frame& frame = frames[tick % frames.size()];
     // The viewer reads only the first pair; the others are left alone.
-    group.PublishOne(0, frame.bytes.data(), kLidarFrameBytes);
-    note += "lidar " + frame.file + " (" + std::to_string(frame.points) + " points)";
+    group.PublishOne(0, frame.bytes.data(), frame.bytes.size());
+    const std::string thinned = frame.published < frame.points ? std::to_string(frame.published) + " of " : "";
+    note += "lidar " + frame.file + " (" + thinned + std::to_string(frame.points) + " points)";
     return true;
 }
