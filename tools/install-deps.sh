@@ -13,6 +13,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   xvfb xauth x11-apps xdotool imagemagick libgl1-mesa-dri
   osmium-tool
+  cyclonedds-dev cyclonedds-tools iproute2
   clang-format
 )
 # `make fuzz`: clang with libFuzzer and its sanitizer runtimes.

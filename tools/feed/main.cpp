@@ -2,11 +2,15 @@
 #include <exception>
 #include <iostream>
 
+#include "tools/feed/core/FeedConfig.h"
 #include "tools/feed/core/FeedOptions.h"
 #include "tools/feed/core/FeedRunner.h"
 #include "tools/feed/record/KittiRecorder.h"
+#include "tools/feed/sinks/ros2/Ros2Forwarding.h"
+#include "tools/feed/sinks/ros2/ShmToRos2.h"
 #include "tools/feed/sources/kitti/KittiConfig.h"
 #include "tools/feed/sources/kitti/KittiReplay.h"
+#include "tools/feed/sources/ros2/Ros2Feed.h"
 #include "tools/feed/sources/scene/SyntheticMap.h"
 
 int main(int argc, char** argv) {
@@ -46,6 +50,19 @@ int main(int argc, char** argv) {
     }
     if (options.clean) return CleanFeedObjects(options);
     if (!options.recordFolder.empty()) return RunRecording(options);
+    if (options.ros2) return RunRos2Feed(options);
+    if (options.ros2FromShm) return RunShmToRos2(options);
+    std::unique_ptr<Ros2Forwarding> forwarding;
+    if (options.toRos2) {
+        const std::unique_ptr<ArgsParser> config = ReadFeedConfig(options.configPath);
+        if (!config) return 1;
+        try {
+            forwarding = std::make_unique<Ros2Forwarding>(options, *config);
+        } catch (const std::exception& error) {
+            std::cerr << "korvane-feed: " << error.what() << std::endl;
+            return 1;
+        }
+    }
     if (!options.kittiDrive.empty()) return RunKittiReplay(options);
     return RunFeed(options);
 }

@@ -195,6 +195,67 @@ const std::vector<OptionRule>& Options() {
              o.recordFolder = v;
              return true;
          }},
+        {"--ros2", nullptr,
+         "subscribe to ROS 2 topics over DDS (Cyclone DDS, configured by CYCLONEDDS_URI) and\n"
+         "publish what arrives into CONFIG's devices: sensor_msgs/msg/PointCloud2 into the\n"
+         "LiDAR, Image or CompressedImage (a topic ending in /compressed) into the cameras,\n"
+         "NavSatFix, Imu (heading) and geometry_msgs/msg/TwistStamped (forward speed) into\n"
+         "the metadata. Topics: see --ros2-lidar and the options after it.",
+         [](FeedOptions& o, const std::string&, std::string&) {
+             o.ros2 = true;
+             return true;
+         }},
+        {"--to-ros2", nullptr,
+         "publish every frame the feed writes (scan files, a replay, the synthetic scene, ...)\n"
+         "also as ROS 2 topics, stamped with the source's times.",
+         [](FeedOptions& o, const std::string&, std::string&) {
+             o.toRos2 = true;
+             return true;
+         }},
+        {"--ros2-from-shm", nullptr,
+         "read CONFIG's devices as the viewer does and publish every new frame as ROS 2 topics,\n"
+         "until SIGINT or SIGTERM (or --frames N of one device).",
+         [](FeedOptions& o, const std::string&, std::string&) {
+             o.ros2FromShm = true;
+             return true;
+         }},
+        {"--domain", "N", "the DDS domain of the ROS 2 topics, 0 to 232 (default 0).",
+         [](FeedOptions& o, const std::string& v, std::string& error) {
+             double domain = 0;
+             if (ParseNumber(v, 0, 232, domain) && domain == static_cast<uint32_t>(domain)) {
+                 o.domain = static_cast<uint32_t>(domain);
+                 return true;
+             }
+             error = "--domain needs a whole number from 0 to 232, got \"" + v + "\"";
+             return false;
+         }},
+        {"--ros2-lidar", "TOPIC", "the PointCloud2 topic of the LiDAR (default /points).",
+         [](FeedOptions& o, const std::string& v, std::string&) {
+             o.ros2Lidar = v;
+             return true;
+         }},
+        {"--ros2-camera", "TOPIC",
+         "the image topic of the next camera device, in the configuration's order (default\n"
+         "/camera_N/image_raw); a name ending in /compressed carries CompressedImage.",
+         [](FeedOptions& o, const std::string& v, std::string&) {
+             o.ros2Cameras.push_back(v);
+             return true;
+         }},
+        {"--ros2-navsat", "TOPIC", "the NavSatFix topic of the positions (default /fix).",
+         [](FeedOptions& o, const std::string& v, std::string&) {
+             o.ros2NavSat = v;
+             return true;
+         }},
+        {"--ros2-heading", "TOPIC", "the Imu topic whose orientation gives the heading (default /imu).",
+         [](FeedOptions& o, const std::string& v, std::string&) {
+             o.ros2Heading = v;
+             return true;
+         }},
+        {"--ros2-velocity", "TOPIC", "the TwistStamped topic of the forward speed (default /velocity).",
+         [](FeedOptions& o, const std::string& v, std::string&) {
+             o.ros2Velocity = v;
+             return true;
+         }},
         {"--clean", nullptr, "remove every shared-memory object the configuration names, then exit.",
          [](FeedOptions& o, const std::string&, std::string&) {
              o.clean = true;
@@ -285,6 +346,15 @@ bool ParseFeedOptions(int argc, const char* const argv[], FeedOptions& options, 
         error = "--lidar-scene and --lidar both give LiDAR frames; choose one";
         return false;
     }
+    const bool elsewhere = !options.kittiDrive.empty() || !options.recordFolder.empty() || fileSources;
+    if (options.ros2 + options.ros2FromShm + elsewhere > 1) {
+        error = "--ros2, --ros2-from-shm and the other sources (files, --kitti, --record) exclude each other";
+        return false;
+    }
+    if (options.toRos2 && (options.ros2 || options.ros2FromShm || !options.recordFolder.empty())) {
+        error = "--to-ros2 publishes what the feed plays from files, the scene or --kitti";
+        return false;
+    }
     return true;
 }
 
@@ -296,6 +366,10 @@ std::string FeedUsage() {
         "       korvane-feed --kitti DRIVE_DIR CONFIG [--loop] [--start T] [--speed X] [--intensity-scale S]\n"
         "       korvane-feed --kitti-config DRIVE_DIR MAP > CONFIG\n"
         "       korvane-feed --record DIR CONFIG [--frames N]\n"
+        "       korvane-feed CONFIG --ros2 [--domain N] [--ros2-lidar TOPIC] [--ros2-camera TOPIC...]\n"
+        "                    [--ros2-navsat TOPIC] [--ros2-heading TOPIC] [--ros2-velocity TOPIC]\n"
+        "       korvane-feed --ros2-from-shm CONFIG [--domain N] [--frames N] [topics as for --ros2]\n"
+        "       korvane-feed ... --to-ros2 [--domain N] [topics as for --ros2]\n"
         "       korvane-feed --clean CONFIG\n"
         "       korvane-feed --write-map FILE [--map-centre LAT,LON]\n"
         "\n"

@@ -27,6 +27,15 @@ struct FeedOptions {
     bool loop = false;             // replays: start again at the end
     double startSeconds = 0;       // replays: from this time of the recording
     double speed = 1;              // replays: times the recorded speed
+    bool ros2 = false;             // subscribe to ROS 2 topics and publish what arrives
+    bool toRos2 = false;           // also publish every frame as ROS 2 topics
+    bool ros2FromShm = false;      // publish the configured devices' frames as ROS 2 topics
+    uint32_t domain = 0;           // the DDS domain of the ROS 2 topics
+    std::string ros2Lidar;         // topic names; empty: the defaults of Ros2Topics
+    std::vector<std::string> ros2Cameras;
+    std::string ros2NavSat;
+    std::string ros2Heading;
+    std::string ros2Velocity;
 };
 
 // Parses argv into `options`; false with `error` set on a bad command line.

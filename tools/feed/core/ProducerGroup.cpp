@@ -3,13 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <iostream>
 #include <stdexcept>
 
 #include "formats/FlagFormat.h"
+#include "tools/feed/core/FlipTap.h"
 
-ProducerGroup::ProducerGroup(const DeviceConfig& device, uint64_t bufferSize) : bufferSize(bufferSize) {
+ProducerGroup::ProducerGroup(const DeviceConfig& device, uint64_t bufferSize) : device(device), bufferSize(bufferSize) {
     ready = Map(device.flagName, kFlagBytes, flag);
     buffers.resize(device.bufferPairs.size());
     for (size_t i = 0; i < device.bufferPairs.size(); ++i) {
@@ -38,6 +40,14 @@ bool ProducerGroup::Map(const std::wstring& name, uint64_t size, Mapped& mapped)
         return false;
     }
     return true;
+}
+
+void ProducerGroup::Flip(int64_t stampNs) {
+    if (const FlipTap& tap = CurrentFlipTap()) {
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        tap(device, *this, stampNs != 0 ? stampNs : std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+    }
+    StoreFlag(IdleIndex());
 }
 
 bool ProducerGroup::PublishOne(size_t pair, const void* bytes, uint64_t count) {

@@ -23,7 +23,8 @@ public:
     // The buffer of a pair that the flag does not name: the one to write the next frame into.
     uint8_t* IdleBuffer(size_t pair) const { return Buffer(pair, IdleIndex()); }
     // Publishes what was written into the idle buffers: one aligned 32-bit release store.
-    void Flip() { StoreFlag(IdleIndex()); }
+    // `stampNs` is the source's time of the frame for the flip tap; 0: now.
+    void Flip(int64_t stampNs = 0);
     // Writes `count` bytes into the idle buffer of one pair and flips; the rest of that
     // buffer and the other pairs' idle buffers keep what they hold. False, with nothing
     // written, for a pair the group lacks or more bytes than a buffer holds (reported).
@@ -49,6 +50,7 @@ private:
     };
     bool Map(const std::wstring& name, uint64_t size, Mapped& mapped);
 
+    DeviceConfig device;
     uint64_t bufferSize;
     Mapped flag;
     std::vector<std::pair<Mapped, Mapped>> buffers;

@@ -110,13 +110,13 @@ bool KittiPublisher::Prepare(const ReplayEvent& event, std::string& why) {
 void KittiPublisher::Publish(const ReplayEvent& event) {
     switch (event.stream) {
         case ReplayStream::Lidar:
-            lidar->Flip();
+            lidar->Flip(event.time);
             break;
         case ReplayStream::Camera:
-            camera->Flip();
+            camera->Flip(event.time);
             break;
         case ReplayStream::Position:
-            position->Flip();
+            position->Flip(event.time);
             break;
     }
 }

@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/VehicleMetadata.h"
+#include "tools/feed/ros2/DdsEntity.h"
+#include "tools/feed/ros2/Ros2Participant.h"
+#include "tools/feed/ros2/Ros2Topics.h"
+
+// Publishes the viewer's payloads as ROS 2 messages, each with a header stamp and a
+// frame_id per stream: a LiDAR frame as PointCloud2 (float32 x, y, z, intensity, its
+// points up to the last non-empty slot), camera payloads as bgr8 Image (CompressedImage
+// as JPEG on a /compressed topic), a metadata record as TwistStamped (forward speed),
+// Imu (orientation from the yaw) and NavSatFix, in that order, so that a reader has the
+// heading and speed when the fix comes.
+class Ros2Publisher {
+public:
+    // Writers for the streams asked for: the LiDAR, the first `cameras` camera topics,
+    // the metadata's three.
+    Ros2Publisher(uint32_t domain, const Ros2Topics& topics, int width, int height, bool lidar, size_t cameras,
+                  bool metadata);
+
+    // Waits until every writer has a reader or `seconds` pass, then a little longer so
+    // that the readers know the writers too (discovery runs both ways); false when some
+    // writer found no reader in time.
+    bool WaitForSubscribers(double seconds);
+
+    void PublishLidar(const uint8_t* frame, int64_t stampNs);
+    void PublishCameras(const std::vector<const uint8_t*>& payloads, int64_t stampNs);
+    void PublishMetadata(const VehicleMetadata& record, int64_t stampNs);
+
+private:
+    std::vector<dds_entity_t> Writers() const;
+
+    Ros2Participant participant;
+    Ros2Topics topics;
+    int width;
+    int height;
+    DdsEntity lidar;
+    std::vector<DdsEntity> cameras;
+    DdsEntity navSat;
+    DdsEntity heading;
+    DdsEntity velocity;
+};

@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "config/ArgsParser.h"
+#include "tools/feed/core/ProducerGroup.h"
+#include "tools/feed/sources/ros2/Ros2Subscription.h"
+
+// sensor_msgs/msg/PointCloud2 on one topic into the LiDAR device: each cloud decoded,
+// thinned or padded to a frame and published; a cloud that cannot be decoded is refused
+// and publishes nothing.
+class Ros2LidarIn {
+public:
+    Ros2LidarIn(Ros2Participant& participant, const std::string& topic, const ArgsParser& config, float intensityScale,
+                std::ostream& out, RepeatedLines& faults);
+
+    // Publishes what arrived; the number of frames published.
+    size_t Take();
+    Ros2Subscription& Subscription() { return subscription; }
+
+private:
+    Ros2Subscription subscription;
+    ProducerGroup group;
+    float intensityScale;
+    std::ostream& out;
+    bool thinningTold = false;
+};

@@ -1,0 +1,62 @@
+#include "tools/feed/sources/ros2/Ros2MetadataIn.h"
+
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include "geometry_msgs.h"
+#include "sensor_msgs.h"
+#include "tools/feed/ros2/Ros2Stamp.h"
+#include "tools/feed/ros2/TakeSamples.h"
+
+namespace {
+
+// sensor_msgs/msg/NavSatStatus: below STATUS_FIX (0) there is no fix.
+constexpr int8_t kStatusFix = 0;
+
+}  // namespace
+
+double YawOfQuaternion(double x, double y, double z, double w) {
+    return std::atan2(2 * (w * z + x * y), 1 - 2 * (y * y + z * z));
+}
+
+Ros2MetadataIn::Ros2MetadataIn(Ros2Participant& participant, const Ros2Topics& topics, const ArgsParser& config,
+                               std::ostream& out, RepeatedLines& faults)
+    : navSat(participant, topics.navSat, &sensor_msgs_msg_dds__NavSatFix__desc, out, faults),
+      heading(participant, topics.heading, &sensor_msgs_msg_dds__Imu__desc, out, faults),
+      velocity(participant, topics.velocity, &geometry_msgs_msg_dds__TwistStamped__desc, out, faults),
+      group(RequireBufferPair(config.map, "map"), kVehicleMetadataBytes) {
+    if (!group.Ready()) throw std::runtime_error("cannot set up the vehicle metadata shared memory");
+}
+
+size_t Ros2MetadataIn::Take() {
+    // Heading and speed first: a sender publishes them before the fix they go with.
+    TakeSamples<sensor_msgs_msg_dds__Imu_>(heading.Reader(), [&](const auto& message) {
+        const auto& q = message.orientation;
+        const double norm = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+        if (!std::isfinite(norm) || norm < 1e-9) {
+            heading.Refuse("Imu", "orientation is not a rotation");
+            return;
+        }
+        yaw = static_cast<float>(YawOfQuaternion(q.x, q.y, q.z, q.w));
+    });
+    TakeSamples<geometry_msgs_msg_dds__TwistStamped_>(
+        velocity.Reader(), [&](const auto& message) { forwardSpeed = static_cast<float>(message.twist.linear.x); });
+    size_t published = 0;
+    TakeSamples<sensor_msgs_msg_dds__NavSatFix_>(navSat.Reader(), [&](const auto& message) {
+        if (message.status.status < kStatusFix) {
+            navSat.Refuse("NavSatFix", "no fix (status " + std::to_string(message.status.status) + ")");
+            return;
+        }
+        VehicleMetadata record;
+        record.unused0 = static_cast<float>(message.altitude);
+        record.latitude = static_cast<float>(message.latitude);
+        record.longitude = static_cast<float>(message.longitude);
+        record.unused1 = yaw;
+        record.unused2 = forwardSpeed;
+        std::memcpy(group.IdleBuffer(0), &record, sizeof record);
+        group.Flip(StampNanoseconds(message.header.stamp));
+        ++published;
+    });
+    return published;
+}

@@ -1,0 +1,35 @@
+#pragma once
+#include <dds/dds.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "shm/RepeatedLines.h"
+#include "tools/feed/ros2/DdsEntity.h"
+#include "tools/feed/ros2/Ros2Participant.h"
+
+// One topic the feed reads: its reader, and the lines about it. Refused messages are
+// reported through `faults` (repeats summarised); the publishers coming and going are
+// printed on `out` as they happen.
+class Ros2Subscription {
+public:
+    Ros2Subscription(Ros2Participant& participant, const std::string& topic, const dds_topic_descriptor_t* type,
+                     std::ostream& out, RepeatedLines& faults);
+
+    dds_entity_t Reader() const { return reader.Get(); }
+    const std::string& Topic() const { return topic; }
+    // Prints "publisher found", "publisher gone" or "publisher back" when the count of
+    // matched writers went from 0 to more or back since the last call.
+    void CheckPublishers();
+    // One refused message, with the reason.
+    void Refuse(const std::string& what, const std::string& why);
+
+private:
+    std::string topic;
+    DdsEntity reader;
+    std::ostream& out;
+    RepeatedLines& faults;
+    uint32_t matched = 0;
+    bool everMatched = false;
+};
