@@ -10,119 +10,21 @@
 #include <limits>
 #include <thread>
 
+#include "formats/CameraImageFormat.h"
 #include "formats/LidarFrameFormat.h"
+#include "formats/VehicleMetadata.h"
+#include "geometry_msgs.h"
 #include "sensor_msgs.h"
 #include "shm/SHMManager.h"
-#include "support/DdsLoopback.h"
-#include "support/Process.h"
-#include "support/TestConfig.h"
-#include "tools/feed/ros2/Ros2Participant.h"
+#include "support/PointCloudMessage.h"
+#include "support/Ros2Bridge.h"
+#include "support/ShmFrames.h"
 #include "tools/feed/ros2/Ros2Stamp.h"
-#include "tools/feed/sources/ros2/PointCloud2Decoder.h"
 
 namespace {
 
 const std::string kFeed = FEED_BIN;
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-// Waits for the next flip of a device's flag; false after the timeout.
-bool NextFrame(SHMManager& device, double timeoutSeconds = 10) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-    while (!device.FlagChanged()) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-struct FieldSpec {
-    const char* name;
-    uint32_t offset;
-    PointFieldType type;
-};
-
-// One point's values by field name; fields the spec does not name are written as 0.
-struct PointValues {
-    double x, y, z, intensity;
-};
-
-// The layout and points of a PointCloud2 the test publishes.
-struct CloudLayout {
-    std::vector<FieldSpec> specs;
-    uint32_t width = 0, height = 1, pointStep = 16, rowPadding = 0;
-    bool bigEndian = false;
-    std::vector<PointValues> points;  // width x height, row by row
-};
-
-// The message of a layout, with the storage it points into.
-class CloudMessage {
-public:
-    explicit CloudMessage(const CloudLayout& layout) : layout(layout) {
-        const uint32_t rowStep = layout.width * layout.pointStep + layout.rowPadding;
-        data.assign(static_cast<size_t>(rowStep) * layout.height, 0xAB);  // padding holds garbage
-        for (uint32_t p = 0; p < layout.points.size(); ++p) {
-            uint8_t* point = data.data() + (p / layout.width) * rowStep + (p % layout.width) * layout.pointStep;
-            for (const FieldSpec& spec : layout.specs) Write(point + spec.offset, spec, layout.points[p]);
-        }
-        for (const FieldSpec& spec : layout.specs) {
-            fields.push_back({const_cast<char*>(spec.name), spec.offset, static_cast<uint8_t>(spec.type), 1});
-        }
-        message.header = {StampOf(1700000000000000000), const_cast<char*>("lidar")};
-        message.height = layout.height;
-        message.width = layout.width;
-        message.fields = {static_cast<uint32_t>(fields.size()), static_cast<uint32_t>(fields.size()), fields.data(),
-                          false};
-        message.is_bigendian = layout.bigEndian;
-        message.point_step = layout.pointStep;
-        message.row_step = rowStep;
-        message.data = {static_cast<uint32_t>(data.size()), static_cast<uint32_t>(data.size()), data.data(), false};
-    }
-    CloudMessage(const CloudMessage&) = delete;
-    CloudMessage& operator=(const CloudMessage&) = delete;
-    sensor_msgs_msg_dds__PointCloud2_& Get() { return message; }
-
-private:
-    template <typename T>
-    void Put(uint8_t* at, double value) const {
-        const T typed = static_cast<T>(value);
-        uint8_t bytes[sizeof(T)];
-        std::memcpy(bytes, &typed, sizeof(T));
-        if (layout.bigEndian) std::reverse(bytes, bytes + sizeof(T));
-        std::memcpy(at, bytes, sizeof(T));
-    }
-    // Fields other than x, y, z and intensity get 7.
-    void Write(uint8_t* at, const FieldSpec& spec, const PointValues& v) const {
-        const std::string name = spec.name;
-        const double value = name == "x"           ? v.x
-                             : name == "y"         ? v.y
-                             : name == "z"         ? v.z
-                             : name == "intensity" ? v.intensity
-                                                   : 7;
-        switch (spec.type) {
-            case PointFieldType::Int8:
-                return Put<int8_t>(at, value);
-            case PointFieldType::Uint8:
-                return Put<uint8_t>(at, value);
-            case PointFieldType::Int16:
-                return Put<int16_t>(at, value);
-            case PointFieldType::Uint16:
-                return Put<uint16_t>(at, value);
-            case PointFieldType::Int32:
-                return Put<int32_t>(at, value);
-            case PointFieldType::Uint32:
-                return Put<uint32_t>(at, value);
-            case PointFieldType::Float32:
-                return Put<float>(at, value);
-            case PointFieldType::Float64:
-                return Put<double>(at, value);
-        }
-    }
-
-    CloudLayout layout;
-    std::vector<uint8_t> data;
-    std::vector<sensor_msgs_msg_dds__PointField_> fields;
-    sensor_msgs_msg_dds__PointCloud2_ message{};
-};
 
 constexpr auto F32 = PointFieldType::Float32;
 constexpr auto F64 = PointFieldType::Float64;
@@ -131,16 +33,16 @@ constexpr auto U8 = PointFieldType::Uint8;
 
 const std::vector<PointValues> kThree = {{1.5, -2.25, 0.125, 0.5}, {10, 20, -3, 0.75}, {-4.5, 0.5, 1, 0}};
 
-// A feed subscribed to one LiDAR topic, and the test's writer on it, matched both ways.
+// A feed on a configuration of fresh names, and the test's PointCloud2 writer.
 struct LidarBridge {
     LidarBridge()
-        : topic(dds.Topic("/points")),
-          feed({kFeed, config.Path(), "--ros2", "--domain", dds.DomainArgument(), "--ros2-lidar", topic}),
-          participant(dds.Domain()),
-          writer(participant.Writer(topic, &sensor_msgs_msg_dds__PointCloud2__desc)),
-          lidar(config.lidar.flagName, config.lidar.bufferPairs, kLidarFrameBytes) {
-        EXPECT_TRUE(WaitForReaders(writer.Get()));
-        EXPECT_TRUE(feed.WaitFor("rt" + topic + ": publisher found")) << feed.Out() << feed.Err();
+        : bridge(NoMap()),
+          writer(bridge.Writer(bridge.LidarTopic(), &sensor_msgs_msg_dds__PointCloud2__desc)),
+          lidar(bridge.config.lidar.flagName, bridge.config.lidar.bufferPairs, kLidarFrameBytes) {}
+    static TestConfigOptions NoMap() {
+        TestConfigOptions options;
+        options.mapPath = kMapNotRead;
+        return options;
     }
     // Publishes a cloud and returns the frame it became; empty when none came.
     std::vector<LidarRecord> Publish(CloudMessage&& cloud) {
@@ -151,15 +53,7 @@ struct LidarBridge {
         return frame;
     }
 
-    DdsLoopback dds;
-    TestConfig config{[] {
-        TestConfigOptions options;
-        options.mapPath = kMapNotRead;
-        return options;
-    }()};
-    std::string topic;
-    ChildProcess feed;
-    Ros2Participant participant;
+    Ros2Bridge bridge;
     DdsEntity writer;
     SHMManager lidar;
 };
@@ -243,9 +137,198 @@ TEST(Ros2Bridge, PointCloud2LayoutsAreDecodedToTheirPoints) {
           {{1, 1, 1, 255}, {2, 2, 2, 51}, {3, 3, 3, 0}}},
          Records({{1, 1, 1, 255}, {2, 2, 2, 51}, {3, 3, 3, 0}}, 255)},
     };
-    LidarBridge bridge;
-    for (const Case& c : cases) ExpectFrame(bridge.Publish(CloudMessage(c.cloud)), c.expected, c.what);
+    LidarBridge lidar;
+    for (const Case& c : cases) ExpectFrame(lidar.Publish(CloudMessage(c.cloud)), c.expected, c.what);
+    lidar.bridge.feed.Signal(SIGTERM);
+    EXPECT_EQ(lidar.bridge.feed.Wait(), 0);
+    EXPECT_EQ(lidar.bridge.feed.Err(), "");
+}
+
+TEST(Ros2Bridge, NavSatFixWithHeadingAndSpeedBecomesTheMetadataRecord) {
+    TestConfigOptions options = LidarBridge::NoMap();
+    Ros2Bridge bridge(options);
+    DdsEntity velocity = bridge.Writer(bridge.VelocityTopic(), &geometry_msgs_msg_dds__TwistStamped__desc);
+    DdsEntity heading = bridge.Writer(bridge.HeadingTopic(), &sensor_msgs_msg_dds__Imu__desc);
+    DdsEntity navSat = bridge.Writer(bridge.NavSatTopic(), &sensor_msgs_msg_dds__NavSatFix__desc);
+    SHMManager map(bridge.config.map.flagName, bridge.config.map.bufferPairs, kVehicleMetadataBytes);
+    auto fix = [&](int8_t status, double latitude, double longitude, double altitude) {
+        sensor_msgs_msg_dds__NavSatFix_ message{};
+        message.header = {StampOf(1700000000000000000), const_cast<char*>("gps")};
+        message.status = {status, 1};
+        message.latitude = latitude;
+        message.longitude = longitude;
+        message.altitude = altitude;
+        dds_write(navSat.Get(), &message);
+    };
+    auto read = [&map] {
+        VehicleMetadata record;
+        map.ReadBuffer(&record, 0);
+        return record;
+    };
+
+    geometry_msgs_msg_dds__TwistStamped_ twist{};
+    twist.header.frame_id = const_cast<char*>("base_link");
+    twist.twist.linear.x = 8.5;
+    dds_write(velocity.Get(), &twist);
+    sensor_msgs_msg_dds__Imu_ imu{};
+    imu.header.frame_id = const_cast<char*>("imu");
+    const double yaw = 0.7;  // radians counter-clockwise from east
+    imu.orientation = {0, 0, std::sin(yaw / 2), std::cos(yaw / 2)};
+    dds_write(heading.Get(), &imu);
+    // The feed takes heading and speed before the fix of the same wake; wait for them to be in.
+    ASSERT_TRUE(WaitForReaders(navSat.Get()));
+    fix(0, 47.4979, 19.0402, 112.5);
+    ASSERT_TRUE(NextFrame(map));
+    VehicleMetadata record = read();
+    EXPECT_EQ(record.unused0, 112.5f);
+    EXPECT_EQ(record.latitude, 47.4979f);
+    EXPECT_EQ(record.longitude, 19.0402f);
+    EXPECT_FLOAT_EQ(record.unused1, 0.7f);
+    EXPECT_EQ(record.unused2, 8.5f);
+
+    // A sample without a fix is skipped: the next record is the fix after it.
+    fix(-1, 10, 10, 10);
+    fix(0, 47.5, 19.05, 110);
+    ASSERT_TRUE(NextFrame(map));
+    record = read();
+    EXPECT_EQ(record.latitude, 47.5f);
+    EXPECT_EQ(record.longitude, 19.05f);
+}
+
+TEST(Ros2Bridge, BadMessagesAreRefusedWithOneSummarisedLineEachAndPublishNothing) {
+    const std::vector<FieldSpec> xyzi = {{"x", 0, F32}, {"y", 4, F32}, {"z", 8, F32}, {"intensity", 12, F32}};
+    const struct {
+        const char* what;
+        CloudLayout cloud;
+        uint32_t rowStep;  // 0: as the layout gives it
+        uint32_t height;   // 0: as the layout gives it
+        const char* line;
+    } clouds[] = {
+        {"no y", {{{"x", 0, F32}, {"z", 8, F32}}, 3, 1, 16, 0, false, kThree}, 0, 0, "no field \"y\""},
+        {"integer x",
+         {{{"x", 0, U16}, {"y", 4, F32}, {"z", 8, F32}}, 3, 1, 16, 0, false, kThree},
+         0,
+         0,
+         "field \"x\" is datatype 4, expected FLOAT32 (7) or FLOAT64 (8)"},
+        {"unknown datatype",
+         {{{"x", 0, F32}, {"y", 4, F32}, {"z", 8, F32}, {"intensity", 12, PointFieldType(9)}},
+          3,
+          1,
+          16,
+          0,
+          false,
+          kThree},
+         0,
+         0,
+         "field \"intensity\" has unknown datatype 9"},
+        {"point_step smaller than the fields",
+         {xyzi, 3, 1, 12, 0, false, kThree},
+         0,
+         0,
+         "field \"intensity\" at offset 12 of 4 bytes lies beyond point_step 12"},
+        {"height beyond the data",
+         {xyzi, 3, 1, 16, 0, false, kThree},
+         0,
+         5,
+         "height 5 x row_step 48 = 240 bytes, but the data holds 48"},
+        {"row_step beyond the data",
+         {xyzi, 3, 1, 16, 0, false, kThree},
+         4000,
+         0,
+         "height 1 x row_step 4000 = 4000 bytes, but the data holds 48"},
+        {"row_step shorter than a row",
+         {xyzi, 3, 1, 16, 0, false, kThree},
+         20,
+         0,
+         "row_step 20 is less than width 3 x point_step 16"},
+    };
+    TestConfigOptions options = LidarBridge::NoMap();
+    options.cameras = 1;
+    options.width = 4;
+    options.height = 2;
+    Ros2Bridge bridge(options, {});
+    DdsEntity lidarWriter = bridge.Writer(bridge.LidarTopic(), &sensor_msgs_msg_dds__PointCloud2__desc);
+    DdsEntity imageWriter = bridge.Writer(bridge.CameraTopic(0), &sensor_msgs_msg_dds__Image__desc);
+    SHMManager lidar(bridge.config.lidar.flagName, bridge.config.lidar.bufferPairs, kLidarFrameBytes);
+    SHMManager camera(bridge.config.camera.flagName, bridge.config.camera.bufferPairs, kCameraBufferBytes);
+
+    // Standard error as it grows: the feed's lines about each message, waited for in turn
+    // since the readers keep only the newest two samples.
+    auto waitForErr = [&bridge](const std::string& text) {
+        for (int i = 0; i < 5000; ++i) {
+            if (bridge.feed.Err().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    };
+    CloudMessage good({xyzi, 3, 1, 16, 0, false, kThree});
+    const std::string lidarLine = "korvane-feed: ROS 2 rt" + bridge.LidarTopic() + ": PointCloud2 refused: ";
+    for (const auto& c : clouds) {
+        CloudMessage message(c.cloud);
+        if (c.rowStep) message.Get().row_step = c.rowStep;
+        if (c.height) message.Get().height = c.height;
+        dds_write(lidarWriter.Get(), &message.Get());
+        EXPECT_TRUE(waitForErr(lidarLine + c.line + "\n")) << c.what << "\n" << bridge.feed.Err();
+        // Again, then a good cloud: the repeat is counted, not printed, and the first
+        // frame to arrive is the good one.
+        dds_write(lidarWriter.Get(), &message.Get());
+        dds_write(lidarWriter.Get(), &good.Get());
+        ASSERT_TRUE(NextFrame(lidar)) << c.what;
+        std::vector<LidarRecord> frame(kLidarPointCount);
+        lidar.ReadBuffer(frame.data(), 0);
+        ExpectFrame(frame, Records(kThree), std::string("the good cloud after ") + c.what);
+    }
+    uint8_t pixels[4 * 2 * 4] = {};
+    auto image = [&](const char* encoding, uint32_t width, uint32_t height, uint32_t step) {
+        sensor_msgs_msg_dds__Image_ message{};
+        message.header.frame_id = const_cast<char*>("camera_0");
+        message.width = width;
+        message.height = height;
+        message.encoding = const_cast<char*>(encoding);
+        message.step = step;
+        message.data = {sizeof pixels, sizeof pixels, pixels, false};
+        dds_write(imageWriter.Get(), &message);
+    };
+    const std::string imageLine = "korvane-feed: ROS 2 rt" + bridge.CameraTopic(0) + ": Image refused: ";
+    const struct {
+        const char* encoding;
+        uint32_t width, height, step;
+        const char* line;
+    } images[] = {
+        {"yuv422", 4, 2, 8, "unknown encoding \"yuv422\""},
+        {"bgr8", 4, 2, 8, "step 8 is shorter than a row of 12 bytes"},
+        {"rgba8", 4, 3, 16, "height 3 x step 16 = 48 bytes, but the data holds 32"},
+        {"bgr8", 0, 2, 12, "image of 0 x 2 pixels"},
+    };
+    for (const auto& c : images) {
+        image(c.encoding, c.width, c.height, c.step);
+        EXPECT_TRUE(waitForErr(imageLine + c.line + "\n")) << c.line << "\n" << bridge.feed.Err();
+    }
+    image("bgr8", 4, 2, 12);
+    ASSERT_TRUE(NextFrame(camera));
+
     bridge.feed.Signal(SIGTERM);
-    EXPECT_EQ(bridge.feed.Wait(), 0);
-    EXPECT_EQ(bridge.feed.Err(), "");
+    ASSERT_EQ(bridge.feed.Wait(), 0);
+    const std::string err = bridge.feed.Err();
+    for (const auto& c : clouds) {
+        const std::string line = lidarLine + c.line + "\n";
+        EXPECT_EQ(err.find(line, err.find(line) + 1), std::string::npos) << c.what << ": printed twice\n" << err;
+        EXPECT_NE(err.find(lidarLine + c.line + " (repeated 1 time"), std::string::npos) << c.what << "\n" << err;
+    }
+}
+
+TEST(Ros2Bridge, APublisherThatGoesAndComesBackIsReportedAndItsFramesFlowAgain) {
+    LidarBridge lidar;
+    CloudMessage cloud({{{"x", 0, F32}, {"y", 4, F32}, {"z", 8, F32}}, 3, 1, 12, 0, false, kThree});
+    ExpectFrame(lidar.Publish(std::move(cloud)), Records({{1.5, -2.25, 0.125, 0}, {10, 20, -3, 0}, {-4.5, 0.5, 1, 0}}),
+                "before");
+    lidar.writer = DdsEntity();
+    EXPECT_TRUE(lidar.bridge.WaitForLine("rt" + lidar.bridge.LidarTopic() +
+                                         ": publisher gone; the viewer keeps the last frame"));
+    lidar.writer = lidar.bridge.participant.Writer(lidar.bridge.LidarTopic(), &sensor_msgs_msg_dds__PointCloud2__desc);
+    ASSERT_TRUE(WaitForReaders(lidar.writer.Get()));
+    EXPECT_TRUE(lidar.bridge.WaitForLine("rt" + lidar.bridge.LidarTopic() + ": publisher back"));
+    CloudMessage again(
+        {{{"x", 0, F32}, {"y", 4, F32}, {"z", 8, F32}, {"intensity", 12, F32}}, 3, 1, 16, 0, false, kThree});
+    ExpectFrame(lidar.Publish(std::move(again)), Records(kThree), "after");
 }
