@@ -212,3 +212,25 @@ TEST(KittiReplay, AFifoAmongTheFramesIsSkippedAndSigtermEndsTheReplay) {
     ASSERT_TRUE(feed.ExitsWithin(5)) << feed.Err();
     EXPECT_EQ(feed.Wait(), 0) << feed.Err();
 }
+
+TEST(FeedProgram, AFolderReadAheadSkipsAFileThatBreaksLaterAndCountsItAtTheEnd) {
+    TestConfig config;
+    TempDir folder;
+    const std::vector<float> point = {1, 2, 3, 0.5f};
+    const std::string good(reinterpret_cast<const char*>(point.data()), point.size() * sizeof(float));
+    folder.Write("a.bin", good);
+    folder.Write("b.bin", std::string(5, '\1'));  // found when the reader reaches it, not up front
+    folder.Write("c.bin", good);
+    const ProcessResult result =
+        RunProcess({kFeed, config.Path(), "--lidar", folder.Path(), "--rate", "100", "--frames", "5"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    for (const char* tick : {"tick 1: lidar a.bin", "tick 2: lidar c.bin", "tick 3: lidar a.bin"}) {
+        EXPECT_NE(result.out.find(tick), std::string::npos) << result.out;
+    }
+    const std::string skipped = "skipped: LiDAR file \"" + folder.Path() + "/b.bin\" holds 5 bytes";
+    const size_t first = result.err.find(skipped);
+    EXPECT_NE(first, std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find(skipped, first + 1), std::string::npos) << "reported once\n" << result.err;
+    EXPECT_NE(result.err.find("lidar: 1 of 3 scan files could not be read and were skipped"), std::string::npos)
+        << result.err;
+}

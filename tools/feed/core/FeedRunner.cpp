@@ -63,6 +63,10 @@ int RunFeed(const FeedOptions& options) {
         next = std::max(next + period, Clock::now() - period);
         SleepUntil(next);
     }
+    for (const auto& source : sources) {
+        const std::string summary = source->Summary();
+        if (!summary.empty()) std::cerr << "korvane-feed: " << summary << std::endl;
+    }
     return 0;
 }
 
