@@ -57,6 +57,23 @@ bool ParseLatLon(const std::string& text, double& latitude, double& longitude) {
     return !lon.empty() && *end == '\0' && longitude >= -180.0 && longitude <= 180.0;
 }
 
+// LAT,LON[,LAT,LON...]: whole pairs, each a position on the globe.
+bool ParseRoute(const std::string& text, std::vector<double>& route) {
+    route.clear();
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = text.find(',', start);
+        const std::string word = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        double number = 0;
+        const bool latitude = route.size() % 2 == 0;
+        if (!ParseNumber(word, latitude ? -80 : -180, latitude ? 84 : 180, number)) return false;
+        route.push_back(number);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return route.size() % 2 == 0;
+}
+
 const std::vector<OptionRule>& Options() {
     static const std::vector<OptionRule> options = {
         {"--lidar", "FILE|FOLDER",
@@ -172,10 +189,41 @@ const std::vector<OptionRule>& Options() {
              error = "--start needs a number of seconds, 0 or more, got \"" + v + "\"";
              return false;
          }},
-        {"--speed", "X", "replays: play at X times the recorded speed, more than 0 and at most 100 (default 1).",
+        {"--speed", "X",
+         "replays: play at X times the recorded speed, more than 0 and at most 100 (default 1);\n"
+         "--simulate: drive at X metres per second (default 8).",
          [](FeedOptions& o, const std::string& v, std::string& error) {
+             o.speedGiven = true;
              if (ParseNumber(v, 0, 100, o.speed) && o.speed > 0) return true;
-             error = "--speed needs a factor in (0, 100], got \"" + v + "\"";
+             error = "--speed needs a factor in (0, 100] (metres per second for --simulate), got \"" + v + "\"";
+             return false;
+         }},
+        {"--simulate", "EXTRACT",
+         "drive through the world of an OpenStreetMap extract (.osm.pbf, .osm, ...): road\n"
+         "surfaces at the viewer's road widths, buildings extruded from their footprints,\n"
+         "poles beside the roads. Publishes what CONFIG's devices would see: a VLP-16 LiDAR\n"
+         "ray-cast 1.73 m above the road, every camera rendered through its R, t and K, and\n"
+         "the vehicle's position, one of each per tick.",
+         [](FeedOptions& o, const std::string& v, std::string&) {
+             o.simulateExtract = v;
+             return true;
+         }},
+        {"--route", "LAT,LON,...",
+         "--simulate: the waypoints of the drive, latitude and longitude in degrees in turn;\n"
+         "the vehicle takes the shortest roads through them and stands at the last. One\n"
+         "waypoint: start there and wander. Default: wander from the mean of the road nodes,\n"
+         "turning right and left in turn at every junction.",
+         [](FeedOptions& o, const std::string& v, std::string& error) {
+             if (ParseRoute(v, o.route)) return true;
+             error = "--route needs LAT,LON pairs in degrees, got \"" + v + "\"";
+             return false;
+         }},
+        {"--gps-noise", "M",
+         "--simulate: add Gaussian noise of M metres standard deviation to the published\n"
+         "positions (default 0).",
+         [](FeedOptions& o, const std::string& v, std::string& error) {
+             if (ParseNumber(v, 0, 1000, o.gpsNoiseMetres)) return true;
+             error = "--gps-noise needs metres in [0, 1000], got \"" + v + "\"";
              return false;
          }},
         {"--kitti-config", "DRIVE_DIR",
@@ -334,11 +382,25 @@ bool ParseFeedOptions(int argc, const char* const argv[], FeedOptions& options, 
                 " takes no --lidar, --lidar-scene, --camera, --camera-views or --positions";
         return false;
     }
+    const bool simulating = !options.simulateExtract.empty();
+    if (simulating && (!options.lidarFiles.empty() || options.lidarScene || !options.cameraImages.empty() ||
+                       !options.cameraViewsPhoto.empty() || !options.positionsFile.empty() ||
+                       !options.kittiDrive.empty() || !options.recordFolder.empty())) {
+        error =
+            "--simulate gives every device its frames: it takes no --lidar, --lidar-scene, --camera, "
+            "--camera-views, --positions, --kitti or --record";
+        return false;
+    }
+    if (!simulating && (!options.route.empty() || options.gpsNoiseMetres != 0)) {
+        error = "--route and --gps-noise apply to --simulate";
+        return false;
+    }
     if (!options.kittiDrive.empty() && (options.frames != 0 || options.rateHz != 10)) {
         error = "--kitti plays at the recorded times: --rate and --frames do not apply";
         return false;
     }
-    if (options.kittiDrive.empty() && (options.loop || options.startSeconds != 0 || options.speed != 1)) {
+    if (options.kittiDrive.empty() &&
+        (options.loop || options.startSeconds != 0 || (options.speedGiven && !simulating))) {
         error = "--loop, --start and --speed apply to --kitti replays";
         return false;
     }
@@ -346,7 +408,7 @@ bool ParseFeedOptions(int argc, const char* const argv[], FeedOptions& options, 
         error = "--lidar-scene and --lidar both give LiDAR frames; choose one";
         return false;
     }
-    const bool elsewhere = !options.kittiDrive.empty() || !options.recordFolder.empty() || fileSources;
+    const bool elsewhere = !options.kittiDrive.empty() || !options.recordFolder.empty() || fileSources || simulating;
     if (options.ros2 + options.ros2FromShm + elsewhere > 1) {
         error = "--ros2, --ros2-from-shm and the other sources (files, --kitti, --record) exclude each other";
         return false;
@@ -363,6 +425,8 @@ std::string FeedUsage() {
         "usage: korvane-feed CONFIG [--lidar FILE|FOLDER... | --lidar-scene]\n"
         "                    [--camera IMAGE... | --camera-views PHOTO [--photo-hfov DEG]]\n"
         "                    [--positions FILE] [--rate HZ] [--frames N] [--intensity-scale S]\n"
+        "       korvane-feed CONFIG --simulate EXTRACT [--route LAT,LON,...] [--speed M/S] [--gps-noise M]\n"
+        "                    [--rate HZ] [--frames N]\n"
         "       korvane-feed --kitti DRIVE_DIR CONFIG [--loop] [--start T] [--speed X] [--intensity-scale S]\n"
         "       korvane-feed --kitti-config DRIVE_DIR MAP > CONFIG\n"
         "       korvane-feed --record DIR CONFIG [--frames N]\n"

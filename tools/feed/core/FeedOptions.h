@@ -26,7 +26,7 @@ struct FeedOptions {
     std::string recordFolder;      // record the configured devices into this folder
     bool loop = false;             // replays: start again at the end
     double startSeconds = 0;       // replays: from this time of the recording
-    double speed = 1;              // replays: times the recorded speed
+    double speed = 1;              // replays: times the recorded speed; --simulate: metres per second
     bool ros2 = false;             // subscribe to ROS 2 topics and publish what arrives
     bool toRos2 = false;           // also publish every frame as ROS 2 topics
     bool ros2FromShm = false;      // publish the configured devices' frames as ROS 2 topics
@@ -36,6 +36,10 @@ struct FeedOptions {
     std::string ros2NavSat;
     std::string ros2Heading;
     std::string ros2Velocity;
+    bool speedGiven = false;
+    std::string simulateExtract;  // drive through the world of this OpenStreetMap extract
+    std::vector<double> route;    // --simulate: waypoints, latitude and longitude in turn
+    double gpsNoiseMetres = 0;    // --simulate: standard deviation of the published positions
 };
 
 // Parses argv into `options`; false with `error` set on a bad command line.

@@ -6,9 +6,35 @@
 #include "tools/feed/sources/positions/PositionSource.h"
 #include "tools/feed/sources/scans/LidarSource.h"
 #include "tools/feed/sources/scene/SceneLidarSource.h"
+#include "tools/feed/sources/simulation/SimulatedLidarSource.h"
+#include "tools/feed/sources/simulation/SimulatedPositionSource.h"
+
+namespace {
+
+// One simulation shared by a source per configured device group.
+void AddSimulatedSources(const FeedOptions& options, const ArgsParser& config,
+                         std::vector<std::unique_ptr<FeedSource>>& sources) {
+    SimulationSettings settings;
+    settings.extract = options.simulateExtract;
+    settings.route = options.route;
+    if (options.speedGiven) settings.speed = options.speed;
+    settings.rateHz = options.rateHz;
+    settings.lidarPoints = config.lidarPoints;
+    const auto simulation = std::make_shared<const Simulation>(settings);
+    if (!config.lidar.bufferPairs.empty())
+        sources.push_back(std::make_unique<SimulatedLidarSource>(config.lidar, simulation));
+    if (!config.map.bufferPairs.empty())
+        sources.push_back(std::make_unique<SimulatedPositionSource>(config.map, simulation, options.gpsNoiseMetres));
+}
+
+}  // namespace
 
 std::vector<std::unique_ptr<FeedSource>> MakeFeedSources(const FeedOptions& options, const ArgsParser& config) {
     std::vector<std::unique_ptr<FeedSource>> sources;
+    if (!options.simulateExtract.empty()) {
+        AddSimulatedSources(options, config, sources);
+        return sources;
+    }
     if (!options.lidarFiles.empty()) {
         sources.push_back(std::make_unique<LidarSource>(config.lidar, options.lidarFiles, options.intensityScale,
                                                         config.lidarPoints));
