@@ -68,7 +68,7 @@ bool ViewerApp::Init() {
     panorama = std::make_unique<Panorama>(config->cameraCount, config->imageWidth, config->imageHeight);
     const bool lidarResult = pointCloud->Init(config->lidar, config->rotations, config->translations,
                                               config->intrinsics, config->lidarPoints);
-    const bool panoramaResult = panorama->Init(config->camera, config->intrinsics);
+    const bool panoramaResult = panorama->Init(config->camera, config->intrinsics, config->rotations);
     // The loop never starts with a half-built road map: an unreadable extract ends the start-up.
     try {
 #ifdef TESSMAR

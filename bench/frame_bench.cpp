@@ -206,7 +206,7 @@ void MeasureMap(const char* label, const std::string& path, const std::vector<La
 
         const int32_t cameras = static_cast<int32_t>(rig.payloads.size());
         Panorama panorama(cameras, rig.width, rig.height);
-        panorama.Init(cameraDevice, rig.intrinsics);
+        panorama.Init(cameraDevice, rig.intrinsics, rig.rotations);
         LiDARPointCloud cloud(cameras, rig.width, rig.height);
         cloud.Init(lidarDevice, rig.rotations, rig.translations, rig.intrinsics);
         auto mark = std::chrono::steady_clock::now();
@@ -216,6 +216,8 @@ void MeasureMap(const char* label, const std::string& path, const std::vector<La
                     construction * 1e3);
         // The start-up stitch, outside the figures.
         PublishImages(cameraProducer, rig);
+        panorama.Update(kWindowWidth, kWindowHeight);
+        panorama.FinishEstimation();
         panorama.Update(kWindowWidth, kWindowHeight);
         if (!panorama.HomographiesValid()) std::printf("  (the cameras did not stitch: the panorama draws nothing)\n");
 

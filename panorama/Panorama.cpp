@@ -5,7 +5,9 @@
 
 #include "formats/CameraImageFormat.h"
 #include "gfx/VertexArraySetup.h"
+#include "panorama/CalibrationPanorama.h"
 #include "panorama/CameraGrayscale.h"
+#include "panorama/PanoramaTurn.h"
 #include "panorama/RotationStep.h"
 #include "panorama/WarpDrawOrder.h"
 #include "panorama/WarpScale.h"
@@ -17,17 +19,22 @@ const float kQuad[6][3] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {-1, 1, 0}, {1, 
 
 }  // namespace
 
-Panorama::Panorama(int32_t cameraCount, int32_t imageWidth, int32_t imageHeight)
+void PrintLine(const std::string& line) {
+    std::cout << line << std::endl;
+}
+
+Panorama::Panorama(int32_t cameraCount, int32_t imageWidth, int32_t imageHeight, LineReport report)
     : bufferSize(static_cast<uint32_t>(kCameraBufferBytes)),
       headerSize(static_cast<uint32_t>(kCameraHeaderBytes)),
       pixelCapacity(bufferSize - headerSize),
       cameraCount(cameraCount),
       imageWidth(imageWidth),
-      imageHeight(imageHeight) {}
+      imageHeight(imageHeight),
+      report(std::move(report)) {}
 
 Panorama::~Panorama() {
+    worker.reset();
     images.clear();
-    estimator.reset();
     cameraMemory.reset();
     textures.clear();
     { const ShaderProgram released = std::move(warpProgram); }
@@ -35,7 +42,8 @@ Panorama::~Panorama() {
     quadBuffer.Release();
 }
 
-bool Panorama::Init(DeviceConfig camera, std::vector<std::array<float, 9>> cameraIntrinsics) {
+bool Panorama::Init(DeviceConfig camera, std::vector<std::array<float, 9>> cameraIntrinsics,
+                    std::vector<std::array<float, 9>> cameraRotations) {
     cameraMemory = std::make_unique<SHMManager>(camera.flagName, camera.bufferPairs, bufferSize);
     warpProgram = BuildProgram("shaders/warp.vert", "shaders/warp.frag", {{0, "vs_in_pos"}});
     BuildQuad();
@@ -59,8 +67,14 @@ bool Panorama::Init(DeviceConfig camera, std::vector<std::array<float, 9>> camer
     }
     scaleFactor = glm::vec2(1.0f, 1.0f);
     intrinsics.assign(cameraIntrinsics.begin(), cameraIntrinsics.begin() + cameraCount);
-    // Without a camera there is nothing to align: no estimator, no messages.
-    if (cameraCount > 0) estimator = std::make_unique<HomographyEstimator>(intrinsics, imageWidth, imageHeight);
+    // Without a camera there is nothing to align: no estimation, no messages.
+    if (cameraCount > 0) {
+        calibration.emplace(intrinsics, cameraRotations, imageWidth, imageHeight);
+        placement = CalibrationPanorama(*calibration);
+        homographies = CanvasMatrices(placement, rotationAngle);
+        homographiesValid = placement.ok;
+        worker = std::make_unique<EstimationWorker>();
+    }
     return true;
 }
 
@@ -88,16 +102,63 @@ void Panorama::StepRotation(double step) {
 void Panorama::Update(int32_t windowWidth, int32_t windowHeight) {
     scaleFactor = WarpScaleFactor(imageWidth, imageHeight, windowWidth, windowHeight);
     imagesArrived = cameraMemory && cameraMemory->FlagChanged();
-    if (imagesArrived) TakeImages();
-    if (estimateRequested) {
-        Estimate();
+    if (imagesArrived) {
+        TakeImages();
+        imagesDelivered = true;
+    }
+    if (!worker) {
+        estimateRequested = rotateRequested = false;
+        return;
+    }
+    TakeEstimation();
+    if (estimateRequested && !imagesDelivered && !waitingReported) {
+        report("PANORAMA ESTIMATION WAITS FOR EVERY CAMERA'S FIRST IMAGE...");
+        waitingReported = true;
+    }
+    if (estimateRequested && imagesDelivered && !worker->Busy()) {
+        StartEstimation();
         estimateRequested = false;
-        rotationAngle = 0.0;
     }
     if (rotateRequested) {
-        if (homographiesValid) homographiesValid = estimator->Rotate(rotationAngle, homographies);
+        if (homographiesValid) {
+            const TurnedPanorama turned = Rotate(placement, rotationAngle);
+            Report(turned.lines);
+            homographies = turned.homographies;
+        }
         rotateRequested = false;
     }
+}
+
+void Panorama::FinishEstimation() {
+    if (worker) worker->WaitUntilFinished();
+}
+
+void Panorama::Report(const std::vector<std::string>& lines) const {
+    for (const std::string& line : lines) report(line);
+}
+
+void Panorama::TakeEstimation() {
+    std::optional<EstimationResult> finished = worker->TakeResult();
+    if (!finished) return;
+    Report(finished->lines);
+    // A failed estimation leaves what is drawn; turns carry over to a new one.
+    if (!finished->ok) return;
+    placement = std::move(*finished);
+    homographies = CanvasMatrices(placement, rotationAngle);
+    homographiesValid = true;
+}
+
+void Panorama::StartEstimation() {
+    report("GENERATING GRAYSCALES...");
+    grayImages.resize(cameraCount);
+    std::vector<cv::Mat> copies;
+    for (int32_t i = 0; i < cameraCount; ++i) {
+        CameraGrayscale(images[i].data() + headerSize, imageWidth, imageHeight, grayImages[i]);
+        copies.push_back(grayImages[i].clone());
+    }
+    worker->Start([rig = *calibration, copies = std::move(copies)]() mutable {
+        return HomographyEstimator(std::move(rig), std::move(copies)).Estimate();
+    });
 }
 
 void Panorama::TakeImages() {
@@ -108,14 +169,6 @@ void Panorama::TakeImages() {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, imageWidth, imageHeight, GL_BGR, GL_UNSIGNED_BYTE,
                         images[i].data() + headerSize);
     }
-}
-
-void Panorama::Estimate() {
-    if (!estimator) return;
-    std::cout << "GENERATING GRAYSCALES..." << std::endl;
-    for (int32_t i = 0; i < cameraCount; ++i)
-        CameraGrayscale(images[i].data() + headerSize, imageWidth, imageHeight, estimator->grayImages[i]);
-    homographiesValid = estimator->UpdateHomographies(homographies);
 }
 
 void Panorama::Render() {

@@ -3,36 +3,53 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <glm/glm.hpp>
 #include <memory>
+#include <opencv2/core.hpp>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "formats/DeviceConfig.h"
 #include "gfx/GlHolders.h"
 #include "gfx/ShaderProgram.h"
+#include "panorama/EstimationResult.h"
+#include "panorama/EstimationWorker.h"
 #include "panorama/HomographyEstimator.h"
+#include "panorama/RigCalibration.h"
 #include "shm/SHMManager.h"
 
+// One console line, without its line end.
+using LineReport = std::function<void(const std::string& line)>;
+// Writes the line to standard output and ends it.
+void PrintLine(const std::string& line);
+
 // The camera view: takes every camera's image from shared memory, keeps a copy of
-// each and one texture per camera, stitches them into one panorama on request and
-// draws it. Needs a current GL context from construction to destruction.
+// each and one texture per camera, and draws them into one panorama: placed by the
+// calibration at once, then by each estimation, which runs on a worker thread while
+// the frames go on. Needs a current GL context from construction to destruction.
 class Panorama {
 public:
-    Panorama(int32_t cameraCount, int32_t imageWidth, int32_t imageHeight);
+    // `report` prints the panorama's console lines, on the frame thread.
+    Panorama(int32_t cameraCount, int32_t imageWidth, int32_t imageHeight, LineReport report = PrintLine);
     virtual ~Panorama();
     Panorama(const Panorama&) = delete;
     Panorama& operator=(const Panorama&) = delete;
 
     // Attaches the shared memory, builds the warp program, the quad, the image
-    // blocks and textures and the estimator. Always true.
-    bool Init(DeviceConfig camera, std::vector<std::array<float, 9>> cameraIntrinsics);
+    // blocks and textures, and places the cameras by their K and R. Always true.
+    bool Init(DeviceConfig camera, std::vector<std::array<float, 9>> cameraIntrinsics,
+              std::vector<std::array<float, 9>> cameraRotations);
     // Once per frame, with the whole window's size: follows the window, takes new
-    // images if they were published, and runs a requested estimation, then a turn.
+    // images if they were published, takes a finished estimation (printing its lines),
+    // starts a requested one once every camera has delivered an image and none runs,
+    // then applies a turn.
     void Update(int32_t windowWidth, int32_t windowHeight);
     // Draws the stitched cameras into the current viewport.
     void Render();
 
-    // Key h: estimate again at the next Update.
+    // Key h: estimate again; while one runs, once more after it.
     void RequestEstimation() { estimateRequested = true; }
     // Arrow keys: turn by `step` radians at the next Update.
     void StepRotation(double step);
@@ -55,14 +72,21 @@ public:
     bool RotateRequested() const { return rotateRequested; }
     double RotationAngle() const { return rotationAngle; }
     GLuint ProgramName() const { return warpProgram.Name(); }
-    // Null without a camera device.
-    const HomographyEstimator* Estimator() const { return estimator.get(); }
+    // What is drawn: the calibration's placement or the last estimation's.
+    const EstimationResult& Placement() const { return placement; }
+    bool EstimationRunning() const { return worker && worker->Busy(); }
+    // The grayscale images the last estimation was started with.
+    const std::vector<cv::Mat>& GrayImages() const { return grayImages; }
+    // Blocks until a started estimation has finished; the next Update takes it.
+    void FinishEstimation();
 
 private:
     void BuildQuad();
     void CreateTexture(Texture& texture);
     void TakeImages();
-    void Estimate();
+    void TakeEstimation();
+    void StartEstimation();
+    void Report(const std::vector<std::string>& lines) const;
 
     std::unique_ptr<SHMManager> cameraMemory;
     uint32_t bufferSize;
@@ -80,10 +104,18 @@ private:
     std::vector<std::vector<uint8_t>> images;
     glm::vec2 scaleFactor{1.0f, 1.0f};
     bool homographiesValid = false;
-    std::unique_ptr<HomographyEstimator> estimator;
     std::vector<std::array<float, 9>> intrinsics;
+    std::optional<RigCalibration> calibration;
+    EstimationResult placement;
+    std::vector<cv::Mat> grayImages;
     bool estimateRequested = true;
     bool rotateRequested = false;
     double rotationAngle = 0.0;
     bool imagesArrived = false;
+    // Every camera has delivered an image (they arrive together, with each flip of the flag).
+    bool imagesDelivered = false;
+    bool waitingReported = false;
+    LineReport report;
+    // Last, so that it ends first: a running estimation is waited for.
+    std::unique_ptr<EstimationWorker> worker;
 };

@@ -4,9 +4,12 @@
 #include <imgui.h>
 
 #include "app/ViewerApp.h"
+#include "formats/CameraImageFormat.h"
 #include "lidar/ColoringModes.h"
 #include "support/GlContext.h"
 #include "support/TestConfig.h"
+#include "tools/feed/core/CameraPayload.h"
+#include "tools/feed/core/ProducerGroup.h"
 
 namespace {
 
@@ -147,6 +150,12 @@ TEST_F(Input, QuitAndResize) {
 
 TEST_F(Input, HRequestsAStitchAndTheArrowsTurnOneDegreePerPress) {
     const Panorama& panorama = app->CameraPanorama();
+    // The start-up stitch waits for every camera's first image.
+    ProducerGroup cameras(config.camera, kCameraBufferBytes);
+    ASSERT_TRUE(cameras.Ready());
+    const TestConfigOptions defaults;
+    const cv::Mat black = cv::Mat::zeros(defaults.height, defaults.width, CV_8UC3);
+    ASSERT_TRUE(cameras.PublishAll(std::vector<std::vector<uint8_t>>(defaults.cameras, EncodeCameraPayload(black))));
     testing::internal::CaptureStdout();
     app->Update();  // the start-up stitch
     testing::internal::GetCapturedStdout();

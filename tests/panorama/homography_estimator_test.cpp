@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <opencv2/imgproc.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "formats/CameraImageFormat.h"
+#include "panorama/CalibrationPanorama.h"
 #include "panorama/CameraGrayscale.h"
 #include "panorama/HomographyEstimator.h"
+#include "panorama/PairHomography.h"
+#include "panorama/PanoramaTurn.h"
+#include "panorama/RotationFit.h"
 #include "panorama/surf/Surf.h"
 #include "support/TestData.h"
 #include "tools/feed/core/CameraPayload.h"
@@ -43,6 +48,12 @@ struct Rig {
         return {static_cast<float>(focal), 0, width / 2.0f, 0, static_cast<float>(focal), height / 2.0f, 0, 0, 1};
     }
     std::vector<std::array<float, 9>> Intrinsics() const { return std::vector<std::array<float, 9>>(yaws.size(), K()); }
+    std::vector<std::array<float, 9>> Rotations() const {
+        std::vector<std::array<float, 9>> rotations;
+        for (size_t i = 0; i < yaws.size(); ++i) rotations.push_back(R(i));
+        return rotations;
+    }
+    RigCalibration Calibration() const { return RigCalibration(Intrinsics(), Rotations(), width, height); }
 };
 
 Rig MakeRig(int cameras, int width, int height, double spacing = 20) {
@@ -52,17 +63,23 @@ Rig MakeRig(int cameras, int width, int height, double spacing = 20) {
     return rig;
 }
 
-// Camera i's picture as the viewer gets it: rendered, sent as a payload, converted back.
-cv::Mat GrayView(const Rig& rig, size_t camera) {
-    const cv::Mat view = RenderCameraView(Photo(), kPhotoHfov, rig.R(camera), rig.K(), rig.width, rig.height);
+// A picture as the viewer gets it: sent as a payload, converted back (bottom row first).
+cv::Mat AsReceived(const cv::Mat& view) {
     const std::vector<uint8_t> payload = EncodeCameraPayload(view);
     cv::Mat gray;
-    CameraGrayscale(payload.data() + kCameraHeaderBytes, rig.width, rig.height, gray);
+    CameraGrayscale(payload.data() + kCameraHeaderBytes, view.cols, view.rows, gray);
     return gray;
 }
 
-void FillGrayImages(HomographyEstimator& estimator, const Rig& rig) {
-    for (size_t i = 0; i < rig.yaws.size(); ++i) estimator.grayImages[i] = GrayView(rig, i);
+// Camera i's picture as the viewer gets it.
+cv::Mat GrayView(const Rig& rig, size_t camera) {
+    return AsReceived(RenderCameraView(Photo(), kPhotoHfov, rig.R(camera), rig.K(), rig.width, rig.height));
+}
+
+std::vector<cv::Mat> GrayViews(const Rig& rig) {
+    std::vector<cv::Mat> grays;
+    for (size_t i = 0; i < rig.yaws.size(); ++i) grays.push_back(GrayView(rig, i));
+    return grays;
 }
 
 // X_i exactly: canvas point -> the virtual camera's texture coordinates -> its viewing
@@ -142,23 +159,26 @@ std::string Formatted(const cv::Mat& matrix) {
     return out.str();
 }
 
-struct Outcome {
-    bool ok;
-    std::string printed;
-};
-
-Outcome Estimate(HomographyEstimator& estimator, std::vector<glm::mat3>& homographies) {
-    // FLANN's randomised trees draw from std::rand: the same matches whatever ran before.
-    std::srand(1);
-    testing::internal::CaptureStdout();
-    const bool ok = estimator.UpdateHomographies(homographies);
-    return {ok, testing::internal::GetCapturedStdout()};
+std::string Printed(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
 }
 
-Outcome Turn(HomographyEstimator& estimator, double angle, std::vector<glm::mat3>& homographies) {
-    testing::internal::CaptureStdout();
-    const bool ok = estimator.Rotate(angle, homographies);
-    return {ok, testing::internal::GetCapturedStdout()};
+struct Outcome {
+    EstimationResult result;
+    std::string printed;
+    bool ok() const { return result.ok; }
+};
+
+Outcome Estimate(RigCalibration calibration, std::vector<cv::Mat> grays, EstimationSettings settings = {}) {
+    EstimationResult result = HomographyEstimator(std::move(calibration), std::move(grays), settings).Estimate();
+    const std::string printed = Printed(result.lines);
+    return {std::move(result), printed};
+}
+
+Outcome Estimate(const Rig& rig, std::vector<cv::Mat> grays) {
+    return Estimate(rig.Calibration(), std::move(grays));
 }
 
 void ExpectSameMatrices(const std::vector<glm::mat3>& a, const std::vector<glm::mat3>& b, double tolerance) {
@@ -177,48 +197,46 @@ protected:
     static void SetUpTestSuite() {
         // A failure here would only skip the tests: each of them fails with it instead.
         rig = new Rig(MakeRig(4, 1920, 1200));
-        estimator = new HomographyEstimator(rig->Intrinsics(), rig->width, rig->height);
         try {
-            FillGrayImages(*estimator, *rig);
+            grays = new std::vector<cv::Mat>(GrayViews(*rig));
         } catch (const std::exception& error) {
             setUpError = error.what();
             return;
         }
-        estimated = new std::vector<glm::mat3>(4);
-        outcome = new Outcome(Estimate(*estimator, *estimated));
+        outcome = new Outcome(Estimate(*rig, *grays));
+        estimated = new std::vector<glm::mat3>(CanvasMatrices(outcome->result, 0));
     }
     void SetUp() override { ASSERT_TRUE(setUpError.empty()) << setUpError; }
     static void TearDownTestSuite() {
         delete outcome;
         delete estimated;
-        delete estimator;
+        delete grays;
         delete rig;
     }
 
     static Rig* rig;
-    static HomographyEstimator* estimator;
+    static std::vector<cv::Mat>* grays;
     static std::vector<glm::mat3>* estimated;
     static Outcome* outcome;
     static inline std::string setUpError;
 };
 
 Rig* FourCameras::rig = nullptr;
-HomographyEstimator* FourCameras::estimator = nullptr;
+std::vector<cv::Mat>* FourCameras::grays = nullptr;
 std::vector<glm::mat3>* FourCameras::estimated = nullptr;
 Outcome* FourCameras::outcome = nullptr;
 
 TEST_F(FourCameras, EveryCanvasMatrixMatchesTheTruthWithinTwoPixels) {
-    ASSERT_TRUE(outcome->ok) << outcome->printed;
+    ASSERT_TRUE(outcome->ok()) << outcome->printed;
     for (size_t i = 0; i < 4; ++i) {
-        EXPECT_LT(MaxPixelError(*rig, FromUploadForm((*estimated)[i]), TrueCanvasMatrix(*rig, i, 0),
-                                estimator->grayImages[i]),
-                  2.0)
+        EXPECT_TRUE(outcome->result.estimated[i]) << "camera " << i;
+        EXPECT_LT(MaxPixelError(*rig, FromUploadForm((*estimated)[i]), TrueCanvasMatrix(*rig, i, 0), (*grays)[i]), 2.0)
             << "camera " << i;
     }
 }
 
 TEST_F(FourCameras, PrintsThePairsFromTheMiddleOutwards) {
-    ASSERT_TRUE(outcome->ok) << outcome->printed;
+    ASSERT_TRUE(outcome->ok()) << outcome->printed;
     const std::vector<std::string> expected = {"UPDATING HOMOGRAPHIES...",
                                                "img2 -> img1: SUCCESS!",
                                                "CALCULATING ROTATION AND NEW HOMOGRAPHY FOR MIDDLE IMAGE...",
@@ -228,11 +246,14 @@ TEST_F(FourCameras, PrintsThePairsFromTheMiddleOutwards) {
     EXPECT_EQ(StepLines(outcome->printed), expected) << outcome->printed;
 
     // The outer pairs' matrices in OpenCV's text form, each after "H:" and before a blank line.
-    for (const auto& [prefix, stored] : {std::pair<std::string, int>{"img1 -> img0: SUCCESS!\nH:\n", 0},
-                                         std::pair<std::string, int>{"img2 -> img3: SUCCESS!\nH:\n", 3}}) {
-        EXPECT_NE(outcome->printed.find(prefix + Formatted(estimator->pairHomographies[stored]) + "\n\n"),
-                  std::string::npos)
+    const std::vector<PairOutcome>& pairs = outcome->result.pairs;
+    ASSERT_EQ(pairs.size(), 3u);
+    for (const auto& [prefix, pair] : {std::pair<std::string, PairOutcome>{"img1 -> img0: SUCCESS!\nH:\n", pairs[1]},
+                                       std::pair<std::string, PairOutcome>{"img2 -> img3: SUCCESS!\nH:\n", pairs[2]}}) {
+        EXPECT_NE(outcome->printed.find(prefix + Formatted(cv::Mat(pair.homography)) + "\n\n"), std::string::npos)
             << prefix << outcome->printed;
+        EXPECT_GE(pair.inliers, 20);
+        EXPECT_LE(pair.inliers, pair.matches);
     }
     // The rotation report: 20 degrees about the cameras' vertical axis.
     const std::vector<std::string> lines = Lines(outcome->printed);
@@ -241,43 +262,102 @@ TEST_F(FourCameras, PrintsThePairsFromTheMiddleOutwards) {
     ASSERT_EQ(report[1].rfind("angle (deg): ", 0), 0u);
     EXPECT_NEAR(std::stod(report[1].substr(13)), 20.0, 0.2);
     EXPECT_EQ(report[2], "axis:");
-    EXPECT_EQ(report[3] + "\n" + report[4] + "\n" + report[5], Formatted(estimator->middleAxis));
+    EXPECT_EQ(report[3] + "\n" + report[4] + "\n" + report[5], Formatted(cv::Mat(outcome->result.middleAxis)));
     // The axis is the vehicle's up axis, seen from camera 2.
     const cv::Vec3d up = RowByRow(rig->R(2)) * cv::Vec3d(0, 0, 1);
-    EXPECT_NEAR(std::abs(up.dot(cv::Vec3d(estimator->middleAxis))), 1.0, 1e-3);
+    EXPECT_NEAR(std::abs(up.dot(outcome->result.middleAxis)), 1.0, 1e-3);
 }
 
 TEST_F(FourCameras, TurningByZeroReproducesTheEstimate) {
-    ASSERT_TRUE(outcome->ok) << outcome->printed;
-    std::vector<glm::mat3> turned = *estimated;
-    const Outcome turn = Turn(*estimator, 0, turned);
-    ASSERT_TRUE(turn.ok);
-    EXPECT_EQ(turn.printed, "ROTATING BY AN ABSOLUTE OF 0 DEGREES (COMPARED TO FRONT FACING)...\n");
-    ExpectSameMatrices(turned, *estimated, 1e-5);
+    ASSERT_TRUE(outcome->ok()) << outcome->printed;
+    const TurnedPanorama turned = Rotate(outcome->result, 0);
+    ASSERT_TRUE(turned.ok);
+    EXPECT_EQ(turned.lines,
+              std::vector<std::string>{"ROTATING BY AN ABSOLUTE OF 0 DEGREES (COMPARED TO FRONT FACING)..."});
+    ExpectSameMatrices(turned.homographies, *estimated, 1e-5);
 }
 
 TEST_F(FourCameras, TheAngleIsAbsoluteWhateverStepsLayBetween) {
-    ASSERT_TRUE(outcome->ok) << outcome->printed;
+    ASSERT_TRUE(outcome->ok()) << outcome->printed;
     const double five = 5 * kPi / 180;
-    std::vector<glm::mat3> direct = *estimated, stepped = *estimated;
-    ASSERT_TRUE(Turn(*estimator, five, direct).ok);
-    for (const double degrees : {-3.0, 1.0, 12.0}) ASSERT_TRUE(Turn(*estimator, degrees * kPi / 180, stepped).ok);
-    const Outcome last = Turn(*estimator, five, stepped);
+    const TurnedPanorama direct = Rotate(outcome->result, five);
+    for (const double degrees : {-3.0, 1.0, 12.0}) ASSERT_TRUE(Rotate(outcome->result, degrees * kPi / 180).ok);
+    const TurnedPanorama last = Rotate(outcome->result, five);
     ASSERT_TRUE(last.ok);
-    EXPECT_EQ(last.printed, "ROTATING BY AN ABSOLUTE OF 5 DEGREES (COMPARED TO FRONT FACING)...\n");
-    ExpectSameMatrices(stepped, direct, 1e-5);
+    EXPECT_EQ(last.lines,
+              std::vector<std::string>{"ROTATING BY AN ABSOLUTE OF 5 DEGREES (COMPARED TO FRONT FACING)..."});
+    ExpectSameMatrices(last.homographies, direct.homographies, 1e-5);
     // And the turned canvas is where a virtual camera turned 5 degrees to the right sees it.
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_LT(
-            MaxPixelError(*rig, FromUploadForm(direct[i]), TrueCanvasMatrix(*rig, i, five), estimator->grayImages[i]),
+            MaxPixelError(*rig, FromUploadForm(direct.homographies[i]), TrueCanvasMatrix(*rig, i, five), (*grays)[i]),
             2.0)
             << "camera " << i;
     }
 }
 
+TEST_F(FourCameras, TheCalibrationAlonePlacesEveryCameraWithinOnePixel) {
+    const EstimationResult calibrated = CalibrationPanorama(rig->Calibration());
+    ASSERT_TRUE(calibrated.ok);
+    EXPECT_TRUE(calibrated.lines.empty());
+    for (const double angle : {0.0, 7 * kPi / 180}) {
+        const std::vector<glm::mat3> placed = CanvasMatrices(calibrated, angle);
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_FALSE(calibrated.estimated[i]);
+            EXPECT_LT(MaxPixelError(*rig, FromUploadForm(placed[i]), TrueCanvasMatrix(*rig, i, angle)), 1.0)
+                << "camera " << i << ", angle " << angle;
+        }
+    }
+}
+
+TEST_F(FourCameras, ACameraThatSeesAnotherSceneIsRefusedAndTheOthersStillStitch) {
+    std::vector<cv::Mat> views = *grays;
+    const cv::Mat other = ReadImage(TestDataPath("images/graf1.png"));
+    cv::Mat resized;
+    cv::resize(other, resized, cv::Size(rig->width, rig->height));
+    views[3] = AsReceived(resized);
+    const Outcome wrong = Estimate(*rig, views);
+    ASSERT_TRUE(wrong.ok()) << wrong.printed;
+    const std::vector<std::string> steps = StepLines(wrong.printed);
+    ASSERT_EQ(steps.size(), 7u) << wrong.printed;
+    EXPECT_EQ(steps[5].rfind("img2 -> img3: FAILED! (", 0), 0u) << wrong.printed;
+    EXPECT_EQ(steps[6], "img3: PLACED FROM THE CALIBRATION");
+    EXPECT_FALSE(wrong.result.pairs[2].accepted);
+    EXPECT_FALSE(wrong.result.estimated[3]);
+    const std::vector<glm::mat3> placed = CanvasMatrices(wrong.result, 0);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(wrong.result.estimated[i]);
+        EXPECT_LT(MaxPixelError(*rig, FromUploadForm(placed[i]), TrueCanvasMatrix(*rig, i, 0), views[i]), 2.0)
+            << "camera " << i;
+    }
+    // The refused camera lies where the calibration puts it, not in a smear.
+    EXPECT_LT(MaxPixelError(*rig, FromUploadForm(placed[3]), TrueCanvasMatrix(*rig, 3, 0)), 2.0);
+}
+
 // Smaller cameras where the property does not need the full size.
 constexpr int kSmallWidth = 960;
 constexpr int kSmallHeight = 600;
+
+TEST(HomographyEstimator, AtSeventeenPercentOverlapEveryPairIsWithinThreePixelsOrRefused) {
+    // 30-degree fields of view 25 degrees apart, on two photographs of the project.
+    Rig rig{kSmallWidth, kSmallHeight, kSmallWidth / 2 / std::tan(15 * kPi / 180), {37.5, 12.5, -12.5, -37.5}};
+    for (const char* photo : {"images/park-4000x3000.jpg", "images/aero1.jpg"}) {
+        SCOPED_TRACE(photo);
+        const cv::Mat picture = ReadImage(TestDataPath(photo));
+        std::vector<cv::Mat> views;
+        for (size_t i = 0; i < 4; ++i)
+            views.push_back(AsReceived(RenderCameraView(picture, 100, rig.R(i), rig.K(), rig.width, rig.height)));
+        const Outcome outcome = Estimate(rig, views);
+        ASSERT_TRUE(outcome.ok()) << outcome.printed;
+        const std::vector<glm::mat3> placed = CanvasMatrices(outcome.result, 0);
+        for (size_t i = 0; i < 4; ++i) {
+            // Placed by its pair or by the calibration, each camera lies where it belongs.
+            EXPECT_LT(MaxPixelError(rig, FromUploadForm(placed[i]), TrueCanvasMatrix(rig, i, 0), views[i]), 3.0)
+                << "camera " << i << (outcome.result.estimated[i] ? " (estimated)" : " (calibration)") << "\n"
+                << outcome.printed;
+        }
+    }
+}
 
 struct CountCase {
     int cameras;
@@ -298,81 +378,78 @@ TEST(HomographyEstimator, EachCameraCountFollowsItsCase) {
     for (const CountCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.cameras) + " cameras");
         const Rig rig = MakeRig(c.cameras, 1920, 1200);
-        HomographyEstimator estimator(rig.Intrinsics(), rig.width, rig.height);
-        EXPECT_EQ(estimator.middleIndex, c.cameras / 2);
-        FillGrayImages(estimator, rig);
-        std::vector<glm::mat3> homographies(c.cameras);
-        const Outcome outcome = Estimate(estimator, homographies);
-        ASSERT_TRUE(outcome.ok) << outcome.printed;
+        const std::vector<cv::Mat> grays = GrayViews(rig);
+        const Outcome outcome = Estimate(rig, grays);
+        ASSERT_TRUE(outcome.ok()) << outcome.printed;
         EXPECT_EQ(StepLines(outcome.printed), c.steps) << outcome.printed;
+        const std::vector<glm::mat3> placed = CanvasMatrices(outcome.result, 0);
         for (int i = 0; i < c.cameras; ++i) {
-            EXPECT_LT(MaxPixelError(rig, FromUploadForm(homographies[i]), TrueCanvasMatrix(rig, i, 0),
-                                    estimator.grayImages[i]),
-                      2.0)
+            EXPECT_LT(MaxPixelError(rig, FromUploadForm(placed[i]), TrueCanvasMatrix(rig, i, 0), grays[i]), 2.0)
                 << "camera " << i;
         }
     }
 }
 
 TEST(HomographyEstimator, OneCameraIsCentredAndCannotTurn) {
-    HomographyEstimator estimator({MakeRig(1, 64, 48).K()}, 64, 48);
-    estimator.grayImages[0] = cv::Mat(48, 64, CV_8UC1, cv::Scalar(0));
-    estimator.grayImages[0].at<uint8_t>(30, 7) = 1;
-    std::vector<glm::mat3> homographies(1);
-    ASSERT_TRUE(Estimate(estimator, homographies).ok);
+    const Rig rig = MakeRig(1, 64, 48);
+    cv::Mat gray(48, 64, CV_8UC1, cv::Scalar(0));
+    gray.at<uint8_t>(30, 7) = 1;
+    const Outcome outcome = Estimate(rig, {gray});
+    ASSERT_TRUE(outcome.ok());
+    const std::vector<glm::mat3> placed = CanvasMatrices(outcome.result, 0);
     const cv::Matx33d canvas(1, 0, -1.5, 0, 1, 0, 0, 0, 1);
-    EXPECT_EQ(FromUploadForm(homographies[0]), canvas);
+    EXPECT_LT(cv::norm(FromUploadForm(placed[0]) - canvas, cv::NORM_INF), 1e-6);
 
-    const std::vector<glm::mat3> before = homographies;
-    const Outcome turn = Turn(estimator, 0.1, homographies);
-    EXPECT_TRUE(turn.ok);
-    EXPECT_EQ(turn.printed, "CANNOT ROTATE: ONLY ONE IMAGE IS PRESENT!\n");
-    ExpectSameMatrices(homographies, before, 0);
+    const TurnedPanorama turned = Rotate(outcome.result, 0.1);
+    EXPECT_TRUE(turned.ok);
+    EXPECT_EQ(turned.lines, std::vector<std::string>{"CANNOT ROTATE: ONLY ONE IMAGE IS PRESENT!"});
+    ExpectSameMatrices(turned.homographies, placed, 0);
 }
 
 TEST(HomographyEstimator, OneCameraWithoutImageDataFails) {
     // Very dark pixels that all convert to gray 0 count as no image.
     const cv::Mat darkBlue(48, 64, CV_8UC3, cv::Scalar(1, 0, 0));
-    const std::vector<uint8_t> payload = EncodeCameraPayload(darkBlue);
-    HomographyEstimator estimator({MakeRig(1, 64, 48).K()}, 64, 48);
-    CameraGrayscale(payload.data() + kCameraHeaderBytes, 64, 48, estimator.grayImages[0]);
-    std::vector<glm::mat3> homographies(1);
-    const Outcome outcome = Estimate(estimator, homographies);
-    EXPECT_FALSE(outcome.ok);
+    const Outcome outcome = Estimate(MakeRig(1, 64, 48), {AsReceived(darkBlue)});
+    EXPECT_FALSE(outcome.ok());
     EXPECT_EQ(outcome.printed, "UPDATING HOMOGRAPHIES...\nONE IMAGE: FAILED! (NO IMAGE DATA PROVIDED)\n");
 }
 
-TEST(HomographyEstimator, ABlackCameraEndsTheEstimationAtItsPair) {
+TEST(HomographyEstimator, ABlackCameraFallsBackToTheCalibrationAndTheOthersStitch) {
     const Rig rig = MakeRig(4, kSmallWidth, kSmallHeight);
-    HomographyEstimator estimator(rig.Intrinsics(), rig.width, rig.height);
-    FillGrayImages(estimator, rig);
-    estimator.grayImages[0] = cv::Mat::zeros(rig.height, rig.width, CV_8UC1);
-    std::vector<glm::mat3> homographies(4);
-    const Outcome outcome = Estimate(estimator, homographies);
-    EXPECT_FALSE(outcome.ok);
+    std::vector<cv::Mat> grays = GrayViews(rig);
+    grays[0] = cv::Mat::zeros(rig.height, rig.width, CV_8UC1);
+    const Outcome outcome = Estimate(rig, grays);
+    ASSERT_TRUE(outcome.ok()) << outcome.printed;
     const std::vector<std::string> steps = StepLines(outcome.printed);
-    ASSERT_EQ(steps.size(), 5u) << outcome.printed;
+    ASSERT_EQ(steps.size(), 7u) << outcome.printed;
     EXPECT_EQ(steps[1], "img2 -> img1: SUCCESS!");
-    // The pair with the black image fails, one way or the other, and nothing after it is tried.
-    const std::string& failed = steps[4];
-    EXPECT_TRUE(failed == "img1 -> img0: FAILED! (NOT ENOUGH POINTS)" ||
-                failed.rfind("img1 -> img0: FAILED! (", 0) == 0)
-        << failed;
-    EXPECT_EQ(outcome.printed.find("img2 -> img3"), std::string::npos);
+    // The pair with the black image fails, and the pairs after it are still tried.
+    EXPECT_EQ(steps[4], "img1 -> img0: FAILED! (NOT ENOUGH POINTS)") << outcome.printed;
+    EXPECT_EQ(steps[5], "img0: PLACED FROM THE CALIBRATION");
+    EXPECT_EQ(steps[6], "img2 -> img3: SUCCESS!");
+    const std::vector<glm::mat3> placed = CanvasMatrices(outcome.result, 0);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(outcome.result.estimated[i], i != 0) << "camera " << i;
+        EXPECT_LT(
+            MaxPixelError(rig, FromUploadForm(placed[i]), TrueCanvasMatrix(rig, i, 0), i == 0 ? cv::Mat() : grays[i]),
+            2.0)
+            << "camera " << i;
+    }
 }
 
 TEST(HomographyEstimator, ABlackImageFailsEveryPairItTakesPartIn) {
     const Rig rig = MakeRig(2, kSmallWidth, kSmallHeight);
     for (const int black : {0, 1}) {
-        HomographyEstimator estimator(rig.Intrinsics(), rig.width, rig.height);
-        FillGrayImages(estimator, rig);
-        estimator.grayImages[black] = cv::Mat::zeros(rig.height, rig.width, CV_8UC1);
-        testing::internal::CaptureStdout();
-        const cv::Mat H = estimator.EstimatePair(1, 0);
-        const std::string printed = testing::internal::GetCapturedStdout();
-        EXPECT_TRUE(H.empty()) << "black camera " << black;
-        EXPECT_EQ(printed.rfind("FAILED!", 0), 0u) << printed;
-        EXPECT_EQ(printed.substr(printed.size() - 2), "\n\n");
+        std::vector<cv::Mat> grays = GrayViews(rig);
+        grays[black] = cv::Mat::zeros(rig.height, rig.width, CV_8UC1);
+        const Outcome outcome = Estimate(rig, grays);
+        ASSERT_EQ(outcome.result.pairs.size(), 1u);
+        EXPECT_FALSE(outcome.result.pairs[0].accepted) << "black camera " << black;
+        EXPECT_NE(
+            outcome.printed.find("img1 -> img0: FAILED! (NOT ENOUGH POINTS)\n\nimg0: PLACED FROM THE CALIBRATION\n"),
+            std::string::npos)
+            << outcome.printed;
+        EXPECT_EQ(outcome.printed.find("CALCULATING"), std::string::npos);
     }
 }
 
@@ -383,12 +460,9 @@ struct HandMadeMatch {
     float second;  // distance to a second train descriptor next to it
 };
 
-void SetHandMadeFeatures(HomographyEstimator& estimator, const std::vector<HandMadeMatch>& matches) {
+std::pair<ImageFeatures, ImageFeatures> HandMadeFeatures(const std::vector<HandMadeMatch>& matches) {
     const int count = static_cast<int>(matches.size());
-    HomographyEstimator::Features& query = estimator.features[0];
-    HomographyEstimator::Features& train = estimator.features[1];
-    query = {};
-    train = {};
+    ImageFeatures query, train;
     query.descriptors = cv::Mat::zeros(count, 64, CV_32F);
     train.descriptors = cv::Mat::zeros(2 * count, 64, CV_32F);
     // Corners of a square seen shifted: any four of them fix a homography.
@@ -403,7 +477,7 @@ void SetHandMadeFeatures(HomographyEstimator& estimator, const std::vector<HandM
         train.keypoints.emplace_back(corners[i] + cv::Point2f(4, 2), 10.0f);
         train.keypoints.emplace_back(cv::Point2f(1, 1), 10.0f);
     }
-    std::fill(estimator.featuresReady.begin(), estimator.featuresReady.end(), true);
+    return {query, train};
 }
 
 TEST(HomographyEstimator, FourMatchesSurvivingTheRatioTestAreEnoughThreeAreNot) {
@@ -420,122 +494,115 @@ TEST(HomographyEstimator, FourMatchesSurvivingTheRatioTestAreEnoughThreeAreNot) 
         {"just under 0.75 it is kept", {clear, clear, clear, justUnder}, true},
         {"five, one of them a tie", {clear, tie, clear, clear, clear}, true},
     };
-    const Rig rig = MakeRig(2, 64, 48);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        HomographyEstimator estimator(rig.Intrinsics(), rig.width, rig.height);
-        for (cv::Mat& gray : estimator.grayImages) gray = cv::Mat::zeros(48, 64, CV_8UC1);
-        SetHandMadeFeatures(estimator, c.matches);
-        testing::internal::CaptureStdout();
-        const cv::Mat H = estimator.EstimatePair(0, 1);
-        const std::string printed = testing::internal::GetCapturedStdout();
+        const auto [query, train] = HandMadeFeatures(c.matches);
+        const PairOutcome pair = PairHomography(query, train, cv::Size(64, 48), cv::Size(64, 48)).outcome;
+        EXPECT_EQ(pair.accepted, c.found) << pair.reason;
         if (c.found) {
-            ASSERT_FALSE(H.empty()) << printed;
-            EXPECT_EQ(printed.rfind("SUCCESS!\nH:\n", 0), 0u) << printed;
+            EXPECT_EQ(pair.reason, "");
+            EXPECT_EQ(pair.inliers, 4);
             // The shift of 4 and 2 pixels, in texture units of the 64 x 48 images.
-            const cv::Mat moved = H * (cv::Mat_<double>(3, 1) << 30 / 64.0, 25 / 48.0, 1);
-            EXPECT_NEAR(moved.at<double>(0) / moved.at<double>(2), 34 / 64.0, 1e-3);
-            EXPECT_NEAR(moved.at<double>(1) / moved.at<double>(2), 27 / 48.0, 1e-3);
+            const cv::Vec3d moved = pair.homography * cv::Vec3d(30 / 64.0, 25 / 48.0, 1);
+            EXPECT_NEAR(moved[0] / moved[2], 34 / 64.0, 1e-3);
+            EXPECT_NEAR(moved[1] / moved[2], 27 / 48.0, 1e-3);
         } else {
-            EXPECT_TRUE(H.empty());
-            EXPECT_EQ(printed, "FAILED! (NOT ENOUGH POINTS)\n\n");
+            EXPECT_EQ(pair.reason, "NOT ENOUGH POINTS");
         }
     }
 }
 
 TEST(HomographyEstimator, IdenticalImagesGiveTheIdentity) {
     const Rig rig = MakeRig(2, kSmallWidth, kSmallHeight);
-    HomographyEstimator estimator(rig.Intrinsics(), rig.width, rig.height);
-    estimator.grayImages[0] = GrayView(rig, 0);
-    estimator.grayImages[1] = estimator.grayImages[0].clone();
-    testing::internal::CaptureStdout();
-    const cv::Mat H = estimator.EstimatePair(0, 1);
-    const std::string printed = testing::internal::GetCapturedStdout();
-    ASSERT_FALSE(H.empty()) << printed;
-    EXPECT_LT(cv::norm(H - cv::Mat::eye(3, 3, CV_64F), cv::NORM_INF), 1e-3) << H;
-    EXPECT_EQ(printed, "SUCCESS!\nH:\n" + Formatted(H) + "\n\n");
+    const cv::Mat gray = GrayView(rig, 0);
+    const ImageFeatures features = DetectFeatures(gray, cv::Rect(0, 0, gray.cols, gray.rows), DetectionSettings());
+    const PairOutcome pair = PairHomography(features, features, gray.size(), gray.size()).outcome;
+    ASSERT_TRUE(pair.accepted) << pair.reason;
+    EXPECT_LT(cv::norm(pair.homography - cv::Matx33d::eye(), cv::NORM_INF), 1e-3) << pair.homography;
 
-    // The whole estimation: no rotation between the middle pair, both images centred.
-    std::vector<glm::mat3> homographies(2);
-    const Outcome outcome = Estimate(estimator, homographies);
-    ASSERT_TRUE(outcome.ok) << outcome.printed;
-    EXPECT_LT(estimator.middleAngle, 1e-3);
-    EXPECT_NEAR(cv::norm(estimator.middleAxis), 1.0, 1e-12);
+    // The whole estimation of two cameras calibrated alike: no rotation between them,
+    // both images centred.
+    Rig same = rig;
+    same.yaws = {rig.yaws[0], rig.yaws[0]};
+    const Outcome outcome = Estimate(same, {gray, gray.clone()});
+    ASSERT_TRUE(outcome.ok()) << outcome.printed;
+    EXPECT_NE(outcome.printed.find("img1 -> img0: SUCCESS!\nH:\n" +
+                                   Formatted(cv::Mat(outcome.result.pairs[0].homography)) + "\n\n"),
+              std::string::npos)
+        << outcome.printed;
+    EXPECT_LT(outcome.result.middleAngle, 1e-3);
+    EXPECT_NEAR(cv::norm(outcome.result.middleAxis), 1.0, 1e-12);
     const cv::Matx33d canvas(1, 0, -1.5, 0, 1, 0, 0, 0, 1);
-    for (size_t i = 0; i < 2; ++i) EXPECT_LT(MaxPixelError(rig, FromUploadForm(homographies[i]), canvas), 2.0);
+    const std::vector<glm::mat3> placed = CanvasMatrices(outcome.result, 0);
+    for (size_t i = 0; i < 2; ++i) EXPECT_LT(MaxPixelError(rig, FromUploadForm(placed[i]), canvas), 2.0);
 }
 
 TEST(HomographyEstimator, RotationFromPairsOfIdenticalDirectionsIsTheIdentity) {
     const cv::Mat directions = (cv::Mat_<double>(3, 4) << 1, 0, 0, 0.3, 0, 1, 0, -2, 0, 0, 1, 0.5);
-    const cv::Mat R = HomographyEstimator::RotationFromPairs(directions, directions);
+    const cv::Mat R = RotationFromPairs(directions, directions);
     EXPECT_LT(cv::norm(R - cv::Mat::eye(3, 3, CV_64F), cv::NORM_INF), 1e-12) << R;
 
     // A known turn is recovered from the directions it carries onto others.
     const cv::Mat turn = cv::Mat(RowByRow(TurnedCameraRotation(20, 5)) * RowByRow(TurnedCameraRotation(0, 5)).t());
-    const cv::Mat recovered = HomographyEstimator::RotationFromPairs(turn * directions, directions);
+    const cv::Mat recovered = RotationFromPairs(turn * directions, directions);
     EXPECT_LT(cv::norm(recovered - turn, cv::NORM_INF), 1e-6) << recovered;  // R from floats
 }
 
 // The real detector, counting the images it is given.
 class CountingSurf : public cv::Feature2D {
 public:
+    CountingSurf(int& calls, double threshold) : calls(calls), surf(Surf::create(threshold, 4, 3, false, false)) {}
     void detectAndCompute(cv::InputArray image, cv::InputArray mask, std::vector<cv::KeyPoint>& keypoints,
                           cv::OutputArray descriptors, bool useProvided) override {
         ++calls;
         surf->detectAndCompute(image, mask, keypoints, descriptors, useProvided);
     }
-    int calls = 0;
 
 private:
-    cv::Ptr<Surf> surf = Surf::create(100, 4, 3, false, false);
+    int& calls;
+    cv::Ptr<Surf> surf;
 };
 
 TEST(HomographyEstimator, AnImageInTwoPairsIsAnalysedOncePerEstimation) {
     const Rig rig = MakeRig(3, kSmallWidth, kSmallHeight);
-    HomographyEstimator estimator(rig.Intrinsics(), rig.width, rig.height);
-    const cv::Ptr<CountingSurf> counting = cv::makePtr<CountingSurf>();
-    estimator.detector = counting;
-    FillGrayImages(estimator, rig);
-    std::vector<glm::mat3> homographies(3);
-    ASSERT_TRUE(Estimate(estimator, homographies).ok);
-    EXPECT_EQ(counting->calls, 3);
+    int calls = 0, lower = 0;
+    EstimationSettings settings;
+    // An image is analysed from the first threshold on; lower ones only continue that.
+    settings.detection.makeDetector = [&calls, &lower](double threshold) -> cv::Ptr<cv::Feature2D> {
+        if (threshold < 100) return cv::Ptr<CountingSurf>(new CountingSurf(lower, threshold));
+        return cv::Ptr<CountingSurf>(new CountingSurf(calls, threshold));
+    };
+    const std::vector<cv::Mat> grays = GrayViews(rig);
+    ASSERT_TRUE(Estimate(rig.Calibration(), grays, settings).ok());
+    EXPECT_EQ(calls, 3);
     // The next estimation analyses every image again.
-    ASSERT_TRUE(Estimate(estimator, homographies).ok);
-    EXPECT_EQ(counting->calls, 6);
+    ASSERT_TRUE(Estimate(rig.Calibration(), grays, settings).ok());
+    EXPECT_EQ(calls, 6);
 }
 
 TEST(HomographyEstimator, NothingToAlignWithoutCamerasOrBeforeAnEstimation) {
-    HomographyEstimator none({}, 1920, 1200);
-    std::vector<glm::mat3> homographies;
-    Outcome outcome = Estimate(none, homographies);
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.printed, "");
-    outcome = Turn(none, 0.1, homographies);
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.printed, "");
-
-    const Rig rig = MakeRig(2, 64, 48);
-    HomographyEstimator fresh(rig.Intrinsics(), rig.width, rig.height);
-    homographies.assign(2, glm::mat3(0.0f));
-    EXPECT_FALSE(Turn(fresh, 0.1, homographies).ok);
-    ExpectSameMatrices(homographies, std::vector<glm::mat3>(2, glm::mat3(0.0f)), 0);
+    const Outcome none = Estimate(RigCalibration({}, {}, 1920, 1200), {});
+    EXPECT_FALSE(none.ok());
+    EXPECT_EQ(none.printed, "");
+    const TurnedPanorama turned = Rotate(none.result, 0.1);
+    EXPECT_FALSE(turned.ok);
+    EXPECT_TRUE(turned.lines.empty());
+    EXPECT_TRUE(turned.homographies.empty());
+    EXPECT_FALSE(Rotate(EstimationResult(), 0.1).ok);
 }
 
 TEST(HomographyEstimator, StartsWithBlankImagesAndTheNormalisation) {
     const Rig rig = MakeRig(2, 640, 480);
-    HomographyEstimator estimator(rig.Intrinsics(), 640, 480);
-    EXPECT_EQ(estimator.cameraCount, 2);
-    for (const cv::Mat& gray : estimator.grayImages) {
-        EXPECT_EQ(gray.size(), cv::Size(1920, 1200));
-        EXPECT_EQ(cv::countNonZero(gray), 0);
-    }
+    const RigCalibration calibration = rig.Calibration();
+    EXPECT_EQ(calibration.CameraCount(), 2);
+    EXPECT_EQ(calibration.Middle(), 1);
     // T takes calibration pixels (v down from the top) to texture coordinates (t up from the bottom).
-    const cv::Mat corner = estimator.normalization * (cv::Mat_<double>(3, 1) << 640, 0, 1);
-    EXPECT_DOUBLE_EQ(corner.at<double>(0), 1.0);
-    EXPECT_DOUBLE_EQ(corner.at<double>(1), 1.0);
-    const cv::Mat centre = estimator.projections[1] * (cv::Mat_<double>(3, 1) << 0, 0, 1);
-    EXPECT_DOUBLE_EQ(centre.at<double>(0) / centre.at<double>(2), 0.5);
-    EXPECT_DOUBLE_EQ(centre.at<double>(1) / centre.at<double>(2), 0.5);
+    const cv::Vec3d corner = calibration.Projection(0) * RowByRow(rig.K()).inv() * cv::Vec3d(640, 0, 1);
+    EXPECT_NEAR(corner[0] / corner[2], 1.0, 1e-12);
+    EXPECT_NEAR(corner[1] / corner[2], 1.0, 1e-12);
+    const cv::Vec3d centre = calibration.Projection(1) * cv::Vec3d(0, 0, 1);
+    EXPECT_DOUBLE_EQ(centre[0] / centre[2], 0.5);
+    EXPECT_DOUBLE_EQ(centre[1] / centre[2], 0.5);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "formats/CameraImageFormat.h"
 #include "gfx/VertexArraySetup.h"
+#include "panorama/PanoramaTurn.h"
 #include "support/ForkedChild.h"
 #include "support/GlContext.h"
 #include "support/OffscreenTarget.h"
@@ -85,6 +86,19 @@ private:
     ForkedChild child;
 };
 
+// The canvas matrix of a camera that looks where the virtual one does, in upload form:
+// column r holds row r of (1 0 -1.5; 0 1 0; 0 0 1).
+const glm::mat3 kCentred(1, 0, -1.5f, 0, 1, 0, 0, 0, 1);
+
+bool NearlyEqual(const glm::mat3& a, const glm::mat3& b) {
+    for (int c = 0; c < 3; ++c) {
+        for (int r = 0; r < 3; ++r) {
+            if (std::abs(a[c][r] - b[c][r]) > 1e-6f) return false;
+        }
+    }
+    return true;
+}
+
 std::array<float, 9> Intrinsics(int width, int height) {
     return {100.0f, 0.0f, width / 2.0f, 0.0f, 100.0f, height / 2.0f, 0.0f, 0.0f, 1.0f};
 }
@@ -99,23 +113,34 @@ GlContext& SharedContext() {
 class PanoramaOnContext : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(SharedContext().Ok()) << "no GL context (run under xvfb-run)"; }
-    // Without `intrinsics` every camera has f = 100 and its principal point at the centre.
-    void Make(int cameras, int width = 64, int height = 48, std::vector<std::array<float, 9>> intrinsics = {}) {
+    // Without `intrinsics` every camera has f = 100 and its principal point at the centre;
+    // without `rotations` every camera looks straight ahead.
+    void Make(int cameras, int width = 64, int height = 48, std::vector<std::array<float, 9>> intrinsics = {},
+              std::vector<std::array<float, 9>> rotations = {}) {
         TestConfigOptions options;
         options.cameras = cameras;
         options.width = width;
         options.height = height;
         options.mapPath = kMapNotRead;
         config = std::make_unique<TestConfig>(options);
-        panorama = std::make_unique<Panorama>(cameras, width, height);
+        printed.clear();
+        panorama = std::make_unique<Panorama>(cameras, width, height,
+                                              [this](const std::string& line) { printed += line + "\n"; });
         if (intrinsics.empty()) intrinsics.assign(cameras, Intrinsics(width, height));
-        ASSERT_TRUE(panorama->Init(config->camera, intrinsics));
+        if (rotations.empty()) rotations.assign(cameras, {1, 0, 0, 0, 1, 0, 0, 0, 1});
+        ASSERT_TRUE(panorama->Init(config->camera, intrinsics, rotations));
     }
-    // One Update with a window whose upper half has exactly the canvas shape of 64 x 48 images.
+    // One Update with a window whose upper half has exactly the canvas shape of 64 x 48
+    // images; what the panorama reported during it.
     std::string Update() {
-        testing::internal::CaptureStdout();
+        printed.clear();
         panorama->Update(256, 134);
-        return testing::internal::GetCapturedStdout();
+        return printed;
+    }
+    // Waits for the running estimation and takes it: what that Update reported.
+    std::string Finish() {
+        panorama->FinishEstimation();
+        return Update();
     }
     // The texture of a camera as BGR rows padded to 4 bytes, bottom row first: the payload's layout.
     std::vector<uint8_t> TextureRows(int camera, int width, int height) {
@@ -133,6 +158,7 @@ protected:
 
     std::unique_ptr<TestConfig> config;
     std::unique_ptr<Panorama> panorama;
+    std::string printed;
 };
 
 }  // namespace
@@ -142,14 +168,17 @@ TEST_F(PanoramaOnContext, InitPreparesEveryCameraAndLeavesOnlyTheEstimationPendi
     EXPECT_TRUE(panorama->EstimateRequested());
     EXPECT_FALSE(panorama->RotateRequested());
     EXPECT_EQ(panorama->RotationAngle(), 0.0);
-    EXPECT_FALSE(panorama->HomographiesValid());
+    // Placed by the calibration at once: all three look ahead, so all lie in the middle.
+    EXPECT_TRUE(panorama->HomographiesValid());
+    EXPECT_FALSE(panorama->EstimationRunning());
     EXPECT_EQ(panorama->ScaleFactor(), glm::vec2(1.0f, 1.0f));
     ASSERT_EQ(panorama->Homographies().size(), 3u);
     GLint linked = GL_FALSE;
     glGetProgramiv(panorama->ProgramName(), GL_LINK_STATUS, &linked);
     EXPECT_EQ(linked, GL_TRUE);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(panorama->Homographies()[i], glm::mat3(0.0f));
+        EXPECT_TRUE(NearlyEqual(panorama->Homographies()[i], kCentred)) << "camera " << i;
+        EXPECT_FALSE(panorama->Placement().estimated[i]);
         const uint8_t* image = panorama->Image(i);
         EXPECT_TRUE(std::all_of(image, image + kCameraBufferBytes, [](uint8_t b) { return b == 0; }));
         glBindTexture(GL_TEXTURE_2D, panorama->TextureName(i));
@@ -175,14 +204,18 @@ TEST_F(PanoramaOnContext, InitPreparesEveryCameraAndLeavesOnlyTheEstimationPendi
     EXPECT_NE(panorama->TextureName(0), panorama->TextureName(1));
 }
 
-TEST_F(PanoramaOnContext, TheFirstUpdateEstimatesWithoutImagesAndNothingIsDrawn) {
+TEST_F(PanoramaOnContext, TheFirstUpdateWaitsForEveryImageAndNothingIsDrawnYet) {
     Make(2);
-    const std::string out = Update();
-    EXPECT_EQ(out.rfind("GENERATING GRAYSCALES...\nUPDATING HOMOGRAPHIES...\nimg1 -> img0: FAILED!", 0), 0u) << out;
-    EXPECT_FALSE(panorama->HomographiesValid());
-    EXPECT_FALSE(panorama->EstimateRequested());
+    EXPECT_EQ(Update(), "PANORAMA ESTIMATION WAITS FOR EVERY CAMERA'S FIRST IMAGE...\n");
+    EXPECT_TRUE(panorama->EstimateRequested());
+    EXPECT_FALSE(panorama->EstimationRunning());
     EXPECT_EQ(panorama->ScaleFactor(), glm::vec2(1.0f, 1.0f));
-    EXPECT_EQ(Update(), "") << "no request, no estimation";
+    EXPECT_EQ(Update(), "") << "one waiting line";
+    panorama->RequestEstimation();
+    EXPECT_EQ(Update(), "") << "a request waits as well";
+    EXPECT_FALSE(panorama->EstimationRunning());
+
+    // The textures hold no image yet: transparent, though the cameras are placed.
 
     Target target(256, 67);
     glEnable(GL_DEPTH_TEST);
@@ -246,7 +279,7 @@ TEST_F(PanoramaOnContext, RowsWithFillBytesReachTheTextureAndTheGrayImageWithout
     cv::Mat flipped, expected;
     cv::flip(picture, flipped, 0);
     cv::cvtColor(flipped, expected, cv::COLOR_BGR2GRAY);
-    const cv::Mat& gray = panorama->Estimator()->grayImages[0];
+    const cv::Mat& gray = panorama->GrayImages()[0];
     ASSERT_EQ(gray.size(), expected.size());
     EXPECT_EQ(cv::norm(gray, expected, cv::NORM_INF), 0.0);
 }
@@ -258,43 +291,137 @@ TEST_F(PanoramaOnContext, EstimationRunsBeforeATurnPendingInTheSameUpdate) {
     ASSERT_TRUE(producer.Do('p'));
     panorama->RequestEstimation();
     panorama->StepRotation(kDegree);
-    EXPECT_EQ(Update(),
-              "GENERATING GRAYSCALES...\nUPDATING HOMOGRAPHIES...\n"
-              "ONE IMAGE: TRANSLATE TO CENTER AND NO ROTATION CALCULATED!\n"
-              "CANNOT ROTATE: ONLY ONE IMAGE IS PRESENT!\n");
-    EXPECT_EQ(panorama->RotationAngle(), 0.0) << "the estimation faces the front";
+    EXPECT_EQ(Update(), "GENERATING GRAYSCALES...\nCANNOT ROTATE: ONLY ONE IMAGE IS PRESENT!\n");
+    EXPECT_EQ(Finish(), "UPDATING HOMOGRAPHIES...\nONE IMAGE: TRANSLATE TO CENTER AND NO ROTATION CALCULATED!\n");
+    EXPECT_EQ(panorama->RotationAngle(), kDegree) << "the turn carries over";
     EXPECT_FALSE(panorama->RotateRequested());
+    EXPECT_TRUE(panorama->Placement().estimated[0]);
     EXPECT_TRUE(panorama->HomographiesValid());
-    // The canvas matrix in upload form: column r holds row r of (1 0 -1.5; 0 1 0; 0 0 1).
-    EXPECT_EQ(panorama->Homographies()[0], glm::mat3(1, 0, -1.5f, 0, 1, 0, 0, 0, 1));
+    EXPECT_TRUE(NearlyEqual(panorama->Homographies()[0], kCentred));
 }
 
-TEST_F(PanoramaOnContext, ATurnPendingWithAnEstimationTurnsByZeroAfterIt) {
-    // Two cameras 20 degrees apart, tilted 10 degrees down, seeing one photograph.
-    constexpr int kWidth = 960, kHeight = 600;
-    const float f = 700;
-    const std::array<float, 9> K{f, 0, kWidth / 2.0f, 0, f, kHeight / 2.0f, 0, 0, 1};
-    Make(2, kWidth, kHeight, {K, K});
-    Update();
-    const cv::Mat photo = ReadImage(TestDataPath("images/park-4000x3000.jpg"));
+namespace {
+
+// Cameras at 960 x 600 (f = 700), `spacing` degrees apart, tilted 10 degrees down,
+// seeing the park photograph as a 90-degree view.
+struct ViewRig {
+    static constexpr int kWidth = 960, kHeight = 600;
+    std::array<float, 9> K{700, 0, kWidth / 2.0f, 0, 700, kHeight / 2.0f, 0, 0, 1};
+    std::vector<std::array<float, 9>> rotations;
     Frame views;
-    for (const double yaw : {10.0, -10.0})
-        views.push_back(
-            EncodeCameraPayload(RenderCameraView(photo, 90, TurnedCameraRotation(yaw, 10), K, kWidth, kHeight)));
-    Producer producer(config->camera, {views});
+
+    ViewRig(int cameras, double spacing) {
+        const cv::Mat photo = ReadImage(TestDataPath("images/park-4000x3000.jpg"));
+        for (int i = 0; i < cameras; ++i) {
+            rotations.push_back(TurnedCameraRotation(((cameras - 1) / 2.0 - i) * spacing, 10));
+            views.push_back(EncodeCameraPayload(RenderCameraView(photo, 90, rotations.back(), K, kWidth, kHeight)));
+        }
+    }
+    std::vector<std::array<float, 9>> Intrinsics() const {
+        return std::vector<std::array<float, 9>>(rotations.size(), K);
+    }
+};
+
+}  // namespace
+
+TEST_F(PanoramaOnContext, ATurnPendingWithAnEstimationCarriesOverToItsResult) {
+    const ViewRig rig(2, 20);
+    Make(2, ViewRig::kWidth, ViewRig::kHeight, rig.Intrinsics(), rig.rotations);
+    Update();
+    Producer producer(config->camera, {rig.views});
     ASSERT_TRUE(producer.Do('p'));
 
     panorama->StepRotation(kDegree);
     panorama->StepRotation(kDegree);
     panorama->RequestEstimation();
-    const std::string out = Update();
-    EXPECT_EQ(out.rfind("GENERATING GRAYSCALES...\nUPDATING HOMOGRAPHIES...\nimg1 -> img0: SUCCESS!", 0), 0u) << out;
-    const std::string turn = "ROTATING BY AN ABSOLUTE OF 0 DEGREES (COMPARED TO FRONT FACING)...\n";
-    ASSERT_GE(out.size(), turn.size());
-    EXPECT_EQ(out.substr(out.size() - turn.size()), turn) << out;
-    EXPECT_EQ(panorama->RotationAngle(), 0.0);
+    EXPECT_EQ(Update(),
+              "GENERATING GRAYSCALES...\n"
+              "ROTATING BY AN ABSOLUTE OF 2 DEGREES (COMPARED TO FRONT FACING)...\n");
+    const std::string out = Finish();
+    EXPECT_EQ(out.rfind("UPDATING HOMOGRAPHIES...\nimg1 -> img0: SUCCESS!", 0), 0u) << out;
+    EXPECT_EQ(panorama->RotationAngle(), 2 * kDegree);
     EXPECT_FALSE(panorama->RotateRequested());
     EXPECT_TRUE(panorama->HomographiesValid());
+    EXPECT_TRUE(panorama->Placement().estimated[0]);
+    // The new estimate is drawn turned by the two degrees.
+    const std::vector<glm::mat3> turned = CanvasMatrices(panorama->Placement(), 2 * kDegree);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(panorama->Homographies()[i], turned[i]) << "camera " << i;
+}
+
+TEST_F(PanoramaOnContext, FramesGoOnWhileAnEstimationRuns) {
+    const ViewRig rig(4, 20);
+    Make(4, ViewRig::kWidth, ViewRig::kHeight, rig.Intrinsics(), rig.rotations);
+    Producer producer(config->camera, {rig.views});
+    ASSERT_TRUE(producer.Do('p'));
+    // The start-up estimation starts by itself once the images are there.
+    EXPECT_EQ(Update(), "GENERATING GRAYSCALES...\n");
+    const std::vector<glm::mat3> calibrated = panorama->Homographies();
+    int frames = 0;
+    while (panorama->EstimationRunning()) {
+        // What is drawn meanwhile is the calibration's placement.
+        if (panorama->Homographies() == calibrated) ++frames;
+        const std::string out = Update();
+        if (out.empty()) continue;
+        EXPECT_NE(out.find("img2 -> img3: SUCCESS!"), std::string::npos) << out;
+    }
+    EXPECT_GE(frames, 1) << "the Update that started the estimation returned before its result";
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(panorama->Placement().estimated[i]) << "camera " << i;
+    EXPECT_EQ(Update(), "") << "one request, one estimation";
+}
+
+TEST_F(PanoramaOnContext, ARequestWhileOneRunsIsRememberedOnceAndRunsNext) {
+    const ViewRig rig(2, 20);
+    Make(2, ViewRig::kWidth, ViewRig::kHeight, rig.Intrinsics(), rig.rotations);
+    Producer producer(config->camera, {rig.views});
+    ASSERT_TRUE(producer.Do('p'));
+    EXPECT_EQ(Update(), "GENERATING GRAYSCALES...\n");
+    panorama->RequestEstimation();
+    panorama->RequestEstimation();
+    const std::string first = Finish();
+    EXPECT_EQ(first.rfind("UPDATING HOMOGRAPHIES...", 0), 0u) << first;
+    // Taken at the start of the frame; the remembered request starts in the same one.
+    EXPECT_NE(first.find("\nGENERATING GRAYSCALES...\n"), std::string::npos) << first;
+    const std::string second = Finish();
+    EXPECT_EQ(second.rfind("UPDATING HOMOGRAPHIES...", 0), 0u) << second;
+    EXPECT_EQ(second.find("GENERATING"), std::string::npos) << "remembered once: " << second;
+    EXPECT_FALSE(panorama->EstimationRunning());
+}
+
+TEST_F(PanoramaOnContext, EndingDuringAnEstimationWaitsForIt) {
+    const ViewRig rig(2, 20);
+    Make(2, ViewRig::kWidth, ViewRig::kHeight, rig.Intrinsics(), rig.rotations);
+    Producer producer(config->camera, {rig.views});
+    ASSERT_TRUE(producer.Do('p'));
+    Update();
+    ASSERT_TRUE(panorama->EstimationRunning());
+    panorama.reset();  // the worker's images are its own; nothing freed is touched
+    EXPECT_EQ(printed, "GENERATING GRAYSCALES...\n") << "an abandoned result prints nothing";
+}
+
+TEST_F(PanoramaOnContext, OneBlackCameraLeavesTheOthersDrawn) {
+    // Three cameras: the left one sends black. The canvas is 4 widths by 1.4 heights.
+    const ViewRig rig(3, 20);
+    Frame views = rig.views;
+    views[0] = EncodeCameraPayload(cv::Mat::zeros(ViewRig::kHeight, ViewRig::kWidth, CV_8UC3));
+    Make(3, ViewRig::kWidth, ViewRig::kHeight, rig.Intrinsics(), rig.rotations);
+    Producer producer(config->camera, {views});
+    ASSERT_TRUE(producer.Do('p'));
+    Update();
+    const std::string out = Finish();
+    EXPECT_NE(out.find("img1 -> img0: FAILED! ("), std::string::npos) << out;
+    EXPECT_NE(out.find("img1 -> img2: SUCCESS!"), std::string::npos) << out;
+    EXPECT_TRUE(panorama->Placement().estimated[2]);
+    EXPECT_FALSE(panorama->Placement().estimated[0]);
+
+    Target target(256, 67);
+    panorama->Render();
+    // The middle of the canvas (cameras 1 and 2) shows the photograph, neither black nor clear.
+    int photograph = 0;
+    for (int x = 120; x < 170; ++x) {
+        const cv::Vec3b p = target.At(x, 33);
+        if (p != Target::kClear && std::max({p[0], p[1], p[2]}) > 20) ++photograph;
+    }
+    EXPECT_GT(photograph, 45);
 }
 
 TEST_F(PanoramaOnContext, OneCameraIsDrawnUprightInTheMiddleOfTheCanvas) {
@@ -304,7 +431,9 @@ TEST_F(PanoramaOnContext, OneCameraIsDrawnUprightInTheMiddleOfTheCanvas) {
     ASSERT_TRUE(producer.Do('p'));
     panorama->RequestEstimation();
     Update();
+    Finish();
     ASSERT_TRUE(panorama->HomographiesValid());
+    ASSERT_TRUE(panorama->Placement().estimated[0]);
 
     // 256 x 67 pixels: canvas x 0..4 and y -0.2..1.2; the image covers x 1.5..2.5, y 0..1,
     // that is columns 96..160 and rows 9.6..57.4.
@@ -318,17 +447,20 @@ TEST_F(PanoramaOnContext, OneCameraIsDrawnUprightInTheMiddleOfTheCanvas) {
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
 }
 
-TEST_F(PanoramaOnContext, ATurnWhileTheHomographiesAreInvalidIsClearedWithoutEffect) {
-    Make(2);
+TEST_F(PanoramaOnContext, ATurnBeforeAnyEstimationTurnsTheCalibratedPanorama) {
+    const ViewRig rig(2, 20);
+    Make(2, ViewRig::kWidth, ViewRig::kHeight, rig.Intrinsics(), rig.rotations);
     Update();
-    ASSERT_FALSE(panorama->HomographiesValid());
     panorama->StepRotation(kDegree);
     EXPECT_TRUE(panorama->RotateRequested());
-    EXPECT_EQ(Update(), "");
+    EXPECT_EQ(Update(), "ROTATING BY AN ABSOLUTE OF 1 DEGREES (COMPARED TO FRONT FACING)...\n");
     EXPECT_FALSE(panorama->RotateRequested());
-    EXPECT_FALSE(panorama->HomographiesValid());
-    EXPECT_EQ(panorama->RotationAngle(), kDegree) << "kept until the next estimation";
-    EXPECT_EQ(panorama->Homographies()[0], glm::mat3(0.0f));
+    EXPECT_EQ(panorama->RotationAngle(), kDegree);
+    const std::vector<glm::mat3> turned = CanvasMatrices(panorama->Placement(), kDegree);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(panorama->Homographies()[i], turned[i]) << "camera " << i;
+        EXPECT_FALSE(panorama->Placement().estimated[i]);
+    }
 }
 
 TEST_F(PanoramaOnContext, ThreeTurnsUpAndThreeDownFaceTheFrontExactly) {
@@ -341,7 +473,6 @@ TEST_F(PanoramaOnContext, ThreeTurnsUpAndThreeDownFaceTheFrontExactly) {
 
 TEST_F(PanoramaOnContext, WithoutACameraDeviceNothingIsPrintedEstimatedOrDrawn) {
     Make(0);
-    EXPECT_EQ(panorama->Estimator(), nullptr);
     EXPECT_EQ(Update(), "");
     panorama->RequestEstimation();
     panorama->StepRotation(-kDegree);
@@ -350,6 +481,7 @@ TEST_F(PanoramaOnContext, WithoutACameraDeviceNothingIsPrintedEstimatedOrDrawn) 
     EXPECT_FALSE(panorama->RotateRequested());
     EXPECT_FALSE(panorama->HomographiesValid());
     EXPECT_FALSE(panorama->ImagesArrived());
+    EXPECT_FALSE(panorama->EstimationRunning());
     Target target(64, 16);
     panorama->Render();
     EXPECT_TRUE(target.AllClear());

@@ -1,0 +1,35 @@
+#include "panorama/ImageFeatures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <opencv2/imgproc.hpp>
+
+#include "panorama/surf/Surf.h"
+
+cv::Ptr<cv::Feature2D> MakeSurfDetector(double hessianThreshold) {
+    return Surf::create(hessianThreshold, 4, 3, false, false);
+}
+
+ImageFeatures DetectFeatures(const cv::Mat& gray, const cv::Rect& region, const DetectionSettings& settings) {
+    ImageFeatures features;
+    const cv::Rect inside = region & cv::Rect(0, 0, gray.cols, gray.rows);
+    if (inside.empty()) return features;
+    const double scale = std::min(1.0, std::sqrt(settings.detectionPixels / gray.total()));
+    cv::Mat part = gray(inside);
+    if (scale < 1) cv::resize(gray(inside), part, cv::Size(), scale, scale, cv::INTER_AREA);
+    for (double threshold = settings.hessianThreshold;; threshold = std::max(settings.hessianFloor, threshold / 2)) {
+        settings.makeDetector(threshold)->detectAndCompute(part, cv::noArray(), features.keypoints,
+                                                           features.descriptors);
+        if (features.keypoints.size() >= settings.wantedKeyPoints || features.keypoints.empty() ||
+            threshold <= settings.hessianFloor) {
+            break;
+        }
+    }
+    // Pixel centres: x + 0.5 scales to (x + 0.5) / scale.
+    const cv::Point2f offset(static_cast<float>(inside.x), static_cast<float>(inside.y));
+    const float back = static_cast<float>(1 / scale);
+    for (cv::KeyPoint& point : features.keypoints) {
+        point.pt = (point.pt + cv::Point2f(0.5f, 0.5f)) * back - cv::Point2f(0.5f, 0.5f) + offset;
+    }
+    return features;
+}

@@ -1,0 +1,31 @@
+#pragma once
+#include <functional>
+#include <opencv2/core.hpp>
+#include <opencv2/features2d.hpp>
+#include <vector>
+
+struct ImageFeatures {
+    std::vector<cv::KeyPoint> keypoints;
+    cv::Mat descriptors;
+};
+
+// Makes a SURF detector (4 octaves, 3 layers, 64-value oriented descriptors) with the
+// given Hessian threshold; tests and benchmarks pass their own to count or time it.
+using DetectorFactory = std::function<cv::Ptr<cv::Feature2D>(double hessianThreshold)>;
+cv::Ptr<cv::Feature2D> MakeSurfDetector(double hessianThreshold);
+
+struct DetectionSettings {
+    DetectorFactory makeDetector = MakeSurfDetector;
+    double hessianThreshold = 100;
+    // Real photographs can be too soft for 100: the threshold is halved until this
+    // many key points are found or the floor is reached.
+    size_t wantedKeyPoints = 300;
+    double hessianFloor = 10;
+    // Larger images are looked at scaled down to about this many pixels: the rotation
+    // fitted to hundreds of inliers stays well under a pixel, and detection costs less.
+    double detectionPixels = 0.4e6;
+};
+
+// The features of `region` of `gray`, key points in the coordinates of the whole image.
+// A region without a single key point is flat: a lower threshold would find none either.
+ImageFeatures DetectFeatures(const cv::Mat& gray, const cv::Rect& region, const DetectionSettings& settings);
