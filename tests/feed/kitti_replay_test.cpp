@@ -16,6 +16,7 @@
 
 #include "shm/SHMManager.h"
 #include "support/KittiDriveFixture.h"
+#include "support/PayloadWatch.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/TempFile.h"
@@ -31,82 +32,6 @@ namespace {
 const std::string kFeed = FEED_BIN;
 constexpr int kWidth = 64, kHeight = 48;
 const size_t kImageBytes = EncodeCameraPayload(cv::Mat(kHeight, kWidth, CV_8UC3)).size();
-
-double Now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// One frame seen in shared memory: which device, when, and its payload (for the
-// cameras every camera's image, one after the other).
-struct Seen {
-    char device;  // 'L', 'C', 'P'
-    double at;
-    std::vector<uint8_t> bytes;
-};
-
-// Polls the three devices of a configuration as the viewer does, every half millisecond.
-class PayloadWatch {
-public:
-    explicit PayloadWatch(const TestConfig& config)
-        : lidar(config.lidar.flagName, config.lidar.bufferPairs, kLidarFrameBytes),
-          camera(config.camera.flagName, config.camera.bufferPairs, kCameraBufferBytes),
-          map(config.map.flagName, config.map.bufferPairs, kVehicleMetadataBytes),
-          cameras(config.camera.bufferPairs.size()) {}
-
-    // Until `done` holds or the time is up.
-    template <typename Done>
-    void Watch(Done done, double timeoutSeconds = 20) {
-        const double deadline = Now() + timeoutSeconds;
-        while (!done() && Now() < deadline) {
-            Poll();
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-        Poll();
-    }
-    // Takes what the devices hold now as already seen, as a viewer running since then would.
-    void Settle() {
-        Poll();
-        seen.clear();
-    }
-    size_t Count(char device) const {
-        return static_cast<size_t>(
-            std::count_if(seen.begin(), seen.end(), [device](const Seen& s) { return s.device == device; }));
-    }
-    // The frames of one device, in the order seen.
-    std::vector<Seen> Of(char device) const {
-        std::vector<Seen> frames;
-        std::copy_if(seen.begin(), seen.end(), std::back_inserter(frames),
-                     [device](const Seen& s) { return s.device == device; });
-        return frames;
-    }
-    std::vector<Seen> seen;
-
-private:
-    void Poll() {
-        const double at = Now();
-        if (lidar.FlagChanged()) {
-            std::vector<uint8_t> bytes(kLidarFrameBytes);
-            lidar.ReadBuffer(bytes.data(), 0);
-            seen.push_back({'L', at, bytes});
-        }
-        if (camera.FlagChanged()) {
-            std::vector<uint8_t> bytes, one(kCameraBufferBytes);
-            for (size_t i = 0; i < cameras; ++i) {
-                camera.ReadBuffer(one.data(), static_cast<int32_t>(i));
-                bytes.insert(bytes.end(), one.begin(), one.begin() + static_cast<long>(kImageBytes));
-            }
-            seen.push_back({'C', at, bytes});
-        }
-        if (map.FlagChanged()) {
-            std::vector<uint8_t> bytes(kVehicleMetadataBytes);
-            map.ReadBuffer(bytes.data(), 0);
-            seen.push_back({'P', at, bytes});
-        }
-    }
-
-    SHMManager lidar, camera, map;
-    size_t cameras;
-};
 
 std::vector<float> Points(size_t count, float seed) {
     std::vector<float> values(count * 4);
@@ -177,7 +102,7 @@ int ErrLines(const std::string& err) {
 TEST(KittiReplay, PublishesEveryStreamInOrderAtItsRecordedTimes) {
     TestConfig config;
     FullDrive full;
-    PayloadWatch watch(config);
+    PayloadWatch watch(config, kImageBytes);
     ChildProcess feed({kFeed, "--kitti", full.drive.Path(), config.Path()});
     watch.Watch([&] { return watch.seen.size() >= 7; });
     ASSERT_EQ(feed.Wait(), 0) << feed.Err();
@@ -210,7 +135,7 @@ TEST(KittiReplay, StartSpeedAndLoop) {
     FullDrive full;
     {
         // From 0.5 s at twice the speed: LiDAR 1, camera 1, position 1, LiDAR 2, 0.1 s apart.
-        PayloadWatch watch(config);
+        PayloadWatch watch(config, kImageBytes);
         ChildProcess feed({kFeed, "--kitti", full.drive.Path(), config.Path(), "--start", "0.5", "--speed", "2"});
         watch.Watch([&] { return watch.seen.size() >= 4; });
         ASSERT_EQ(feed.Wait(), 0) << feed.Err();
@@ -224,7 +149,7 @@ TEST(KittiReplay, StartSpeedAndLoop) {
     }
     {
         // From 1.1 s, looping: only the last LiDAR frame, again and again, until stopped.
-        PayloadWatch watch(config);
+        PayloadWatch watch(config, kImageBytes);
         watch.Settle();
         ChildProcess feed({kFeed, "--kitti", full.drive.Path(), config.Path(), "--start", "1.1", "--loop"});
         watch.Watch([&] { return watch.Count('L') >= 3; });
@@ -389,7 +314,7 @@ TEST(KittiRecording, AReplayOfARecordingPublishesTheSamePayloads) {
     const std::string image = TestDataPath("images/aero1.jpg");
 
     // What the producer publishes, seen beside the recorder.
-    PayloadWatch live(config);
+    PayloadWatch live(config, kImageBytes);
     ChildProcess recorder({kFeed, "--record", recording, config.Path()});
     ASSERT_TRUE(recorder.WaitFor("recording into")) << recorder.Err();
     ChildProcess producer({kFeed, config.Path(), "--lidar", binA, "--lidar", binB, "--camera", image, "--positions",
@@ -413,7 +338,7 @@ TEST(KittiRecording, AReplayOfARecordingPublishesTheSamePayloads) {
     while (std::getline(times, line)) ++count;
     EXPECT_EQ(count, 3);
 
-    PayloadWatch replayed(config);
+    PayloadWatch replayed(config, kImageBytes);
     replayed.Settle();
     ChildProcess replay({kFeed, "--kitti", recording, config.Path()});
     replayed.Watch([&] { return replayed.seen.size() >= 9; });
@@ -450,7 +375,7 @@ TEST(KittiReplay, SpacePausesAndResumesAndDotStepsOneFrame) {
     }
     drive.AddLidar(seconds, frames);
     drive.AddOxts({0.1, 0.9, 1.7, 2.5}, {OxtsLine(49, 8), OxtsLine(49.1, 8), OxtsLine(49.2, 8), OxtsLine(49.3, 8)});
-    PayloadWatch watch(config);
+    PayloadWatch watch(config, kImageBytes);
     TerminalProcess feed({kFeed, "--kitti", drive.Path(), config.Path()}, TerminalProcess::Job::kForeground);
     watch.Watch([&] { return watch.Count('L') >= 1; });
     ASSERT_EQ(watch.Count('L'), 1u) << feed.Output();

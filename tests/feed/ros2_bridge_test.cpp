@@ -19,6 +19,7 @@
 #include "support/PointCloudMessage.h"
 #include "support/Ros2Bridge.h"
 #include "support/ShmFrames.h"
+#include "tools/feed/core/LidarFrame.h"
 #include "tools/feed/ros2/Ros2Stamp.h"
 
 namespace {
@@ -331,4 +332,41 @@ TEST(Ros2Bridge, APublisherThatGoesAndComesBackIsReportedAndItsFramesFlowAgain) 
     CloudMessage again(
         {{{"x", 0, F32}, {"y", 4, F32}, {"z", 8, F32}, {"intensity", 12, F32}}, 3, 1, 16, 0, false, kThree});
     ExpectFrame(lidar.Publish(std::move(again)), Records(kThree), "after");
+}
+
+TEST(Ros2Bridge, CloudsLargerThanTheFrameAreThinnedWithOneLineUnlessTheFrameHoldsThemAll) {
+    std::vector<PointValues> many;
+    for (int i = 0; i < 20000; ++i) many.push_back({1.0 + i, -0.5 * (i % 100), 0.25, 0.001 * (i % 1000)});
+    const std::vector<FieldSpec> xyzi = {{"x", 0, F32}, {"y", 4, F32}, {"z", 8, F32}, {"intensity", 12, F32}};
+    const std::vector<LidarRecord> all = Records(many);
+    std::vector<float> values;
+    for (const LidarRecord& r : all) values.insert(values.end(), {r.x, r.y, r.z, r.intensity});
+
+    for (size_t points : {kLidarPointCount, size_t{20000}, size_t{25000}}) {
+        TestConfigOptions options = LidarBridge::NoMap();
+        options.lidarPoints = points;
+        Ros2Bridge bridge(options);
+        DdsEntity writer = bridge.Writer(bridge.LidarTopic(), &sensor_msgs_msg_dds__PointCloud2__desc);
+        SHMManager lidar(bridge.config.lidar.flagName, bridge.config.lidar.bufferPairs, LidarFrameBytes(points));
+        std::vector<uint8_t> expected(LidarFrameBytes(points));
+        FillLidarFrame(values, expected.data(), points);
+        for (int twice = 0; twice < 2; ++twice) {
+            CloudMessage cloud({xyzi, 20000, 1, 16, 0, false, many});
+            dds_write(writer.Get(), &cloud.Get());
+            ASSERT_TRUE(NextFrame(lidar)) << points;
+            std::vector<uint8_t> frame(LidarFrameBytes(points));
+            lidar.ReadBuffer(frame.data(), 0);
+            EXPECT_TRUE(frame == expected) << points;
+        }
+        bridge.feed.Signal(SIGTERM);
+        ASSERT_EQ(bridge.feed.Wait(), 0);
+        const std::string line = "clouds of 20000 points are thinned evenly to the frame's 14976\n";
+        const size_t at = bridge.feed.Out().find(line);
+        if (points < 20000) {
+            EXPECT_NE(at, std::string::npos) << bridge.feed.Out();
+            EXPECT_EQ(bridge.feed.Out().find(line, at + 1), std::string::npos) << "once\n" << bridge.feed.Out();
+        } else {
+            EXPECT_EQ(bridge.feed.Out().find("thinned"), std::string::npos) << points << "\n" << bridge.feed.Out();
+        }
+    }
 }

@@ -7,17 +7,18 @@
 #include <random>
 #include <thread>
 
-std::string LoopbackDdsConfig() {
-    return "<CycloneDDS><Domain Id=\"any\"><General><Interfaces><NetworkInterface name=\"lo\"/></Interfaces>"
-           "<AllowMulticast>false</AllowMulticast><MaxMessageSize>65500B</MaxMessageSize>"
+std::string CycloneDdsConfig(const std::string& interface, const std::string& peer) {
+    return "<CycloneDDS><Domain Id=\"any\"><General><Interfaces><NetworkInterface name=\"" + interface +
+           "\"/></Interfaces><AllowMulticast>false</AllowMulticast><MaxMessageSize>65500B</MaxMessageSize>"
            "<FragmentSize>62000B</FragmentSize></General>"
            "<Internal><SocketReceiveBufferSize min=\"default\" max=\"4MB\"/></Internal>"
            "<Discovery><ParticipantIndex>auto</ParticipantIndex><MaxAutoParticipantIndex>20</MaxAutoParticipantIndex>"
-           "<Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery></Domain></CycloneDDS>";
+           "<Peers><Peer address=\"" +
+           peer + "\"/></Peers></Discovery></Domain></CycloneDDS>";
 }
 
 DdsLoopback::DdsLoopback() {
-    setenv("CYCLONEDDS_URI", LoopbackDdsConfig().c_str(), 1);
+    setenv("CYCLONEDDS_URI", CycloneDdsConfig("lo", "127.0.0.1").c_str(), 1);
     std::random_device seed;
     std::mt19937 random(seed() ^ static_cast<unsigned>(getpid()));
     // Domains 1 to 200 keep every port of the auto participant indices below 65536.
@@ -33,4 +34,20 @@ bool WaitForReaders(dds_entity_t writer, uint32_t count, double timeoutSeconds) 
         if (std::chrono::steady_clock::now() >= until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+std::string DdsLoopback::CameraTopic(size_t camera, const std::vector<bool>& compressed) const {
+    const bool isCompressed = camera < compressed.size() && compressed[camera];
+    return Topic("/cam" + std::to_string(camera) + (isCompressed ? "/compressed" : "/image_raw"));
+}
+
+std::vector<std::string> DdsLoopback::FeedArguments(size_t cameras, const std::vector<bool>& compressed) const {
+    std::vector<std::string> args = {"--domain",        DomainArgument(), "--ros2-lidar",   LidarTopic(),
+                                     "--ros2-navsat",   NavSatTopic(),    "--ros2-heading", HeadingTopic(),
+                                     "--ros2-velocity", VelocityTopic()};
+    for (size_t i = 0; i < cameras; ++i) {
+        args.push_back("--ros2-camera");
+        args.push_back(CameraTopic(i, compressed));
+    }
+    return args;
 }

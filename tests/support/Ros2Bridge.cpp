@@ -6,44 +6,25 @@ namespace {
 
 const std::string kFeed = FEED_BIN;
 
-std::vector<std::string> FeedCommand(const DdsLoopback& dds, const TestConfig& config, const Ros2Bridge& bridge,
-                                     size_t cameras) {
-    std::vector<std::string> args = {kFeed,
-                                     config.Path(),
-                                     "--ros2",
-                                     "--domain",
-                                     dds.DomainArgument(),
-                                     "--ros2-lidar",
-                                     bridge.LidarTopic(),
-                                     "--ros2-navsat",
-                                     bridge.NavSatTopic(),
-                                     "--ros2-heading",
-                                     bridge.HeadingTopic(),
-                                     "--ros2-velocity",
-                                     bridge.VelocityTopic()};
-    for (size_t i = 0; i < cameras; ++i) {
-        args.push_back("--ros2-camera");
-        args.push_back(bridge.CameraTopic(i));
-    }
+std::vector<std::string> FeedCommand(const DdsLoopback& dds, const TestConfig& config, size_t cameras,
+                                     const std::vector<bool>& compressed) {
+    std::vector<std::string> args = {kFeed, config.Path(), "--ros2"};
+    const std::vector<std::string> topics = dds.FeedArguments(cameras, compressed);
+    args.insert(args.end(), topics.begin(), topics.end());
     return args;
 }
 
 }  // namespace
 
 Ros2Bridge::Ros2Bridge(const TestConfigOptions& options, const std::vector<bool>& compressed)
-    : compressed(compressed),
-      config(options),
+    : config(options),
       participant(dds.Domain()),
-      feed(FeedCommand(dds, config, *this, static_cast<size_t>(options.cameras))) {}
+      feed(FeedCommand(dds, config, static_cast<size_t>(options.cameras), compressed)),
+      compressed(compressed) {}
 
 Ros2Bridge::~Ros2Bridge() {
     feed.Signal(SIGTERM);
     feed.Wait();
-}
-
-std::string Ros2Bridge::CameraTopic(size_t camera) const {
-    const bool isCompressed = camera < compressed.size() && compressed[camera];
-    return dds.Topic("/cam" + std::to_string(camera) + (isCompressed ? "/compressed" : "/image_raw"));
 }
 
 DdsEntity Ros2Bridge::Writer(const std::string& topic, const dds_topic_descriptor_t* type) {

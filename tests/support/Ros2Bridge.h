@@ -12,19 +12,17 @@
 // korvane-feed --ros2 running on a test configuration, every stream on a topic of this
 // run's own on the loopback interface, and a participant of the test's to publish from.
 class Ros2Bridge {
-    std::vector<bool> compressed;  // before the feed, whose command line names the topics
-
 public:
     // Camera i's topic ends in /compressed when compressed[i] is set.
     explicit Ros2Bridge(const TestConfigOptions& options, const std::vector<bool>& compressed = {});
     ~Ros2Bridge();
 
     // The topics the feed reads.
-    std::string LidarTopic() const { return dds.Topic("/points"); }
-    std::string CameraTopic(size_t camera) const;
-    std::string NavSatTopic() const { return dds.Topic("/fix"); }
-    std::string HeadingTopic() const { return dds.Topic("/imu"); }
-    std::string VelocityTopic() const { return dds.Topic("/velocity"); }
+    std::string LidarTopic() const { return dds.LidarTopic(); }
+    std::string CameraTopic(size_t camera) const { return dds.CameraTopic(camera, compressed); }
+    std::string NavSatTopic() const { return dds.NavSatTopic(); }
+    std::string HeadingTopic() const { return dds.HeadingTopic(); }
+    std::string VelocityTopic() const { return dds.VelocityTopic(); }
 
     // A reliable writer on one of them, returned once the feed's reader and the writer
     // have found each other.
@@ -39,5 +37,6 @@ public:
     ChildProcess feed;
 
 private:
+    std::vector<bool> compressed;
     std::vector<std::string> lines;
 };

@@ -7,22 +7,12 @@
 #include "tools/feed/core/ProducerGroup.h"
 #include "tools/feed/ros2/Ros2Topics.h"
 
-namespace {
-
-// How long the feed waits for readers before it starts, so that a viewer side that is
-// already up gets the first frames too.
-constexpr double kSubscriberWaitSeconds = 5;
-
-}  // namespace
-
 Ros2Forwarding::Ros2Forwarding(const FeedOptions& options, const ArgsParser& config) {
     const size_t cameras = config.camera.bufferPairs.size();
-    publisher = std::make_unique<Ros2Publisher>(options.domain, ResolveRos2Topics(options, cameras), config.imageWidth,
-                                                config.imageHeight, !config.lidar.bufferPairs.empty(), cameras,
-                                                !config.map.bufferPairs.empty());
-    if (!publisher->WaitForSubscribers(kSubscriberWaitSeconds)) {
-        std::cerr << "korvane-feed: ROS 2: not every topic has a subscriber yet; publishing anyway" << std::endl;
-    }
+    publisher = std::make_unique<Ros2Publisher>(
+        options.domain, ResolveRos2Topics(options, cameras), config.imageWidth, config.imageHeight, config.lidarPoints,
+        !config.lidar.bufferPairs.empty(), cameras, !config.map.bufferPairs.empty());
+    publisher->WaitForSubscribers(std::cerr);
     const std::wstring lidarFlag = config.lidar.flagName;
     const std::wstring cameraFlag = config.camera.flagName;
     const std::wstring mapFlag = config.map.flagName;

@@ -30,9 +30,9 @@ dds_sequence_uint8 BorrowedBytes(const uint8_t* bytes, size_t count) {
 
 }  // namespace
 
-Ros2Publisher::Ros2Publisher(uint32_t domain, const Ros2Topics& topics, int width, int height, bool withLidar,
-                             size_t cameraCount, bool withMetadata)
-    : participant(domain), topics(topics), width(width), height(height) {
+Ros2Publisher::Ros2Publisher(uint32_t domain, const Ros2Topics& topics, int width, int height, size_t lidarPoints,
+                             bool withLidar, size_t cameraCount, bool withMetadata)
+    : participant(domain), topics(topics), width(width), height(height), lidarPoints(lidarPoints) {
     if (withLidar) lidar = participant.Writer(topics.lidar, &sensor_msgs_msg_dds__PointCloud2__desc);
     for (size_t i = 0; i < cameraCount && i < topics.cameras.size(); ++i) {
         const std::string& topic = topics.cameras[i];
@@ -56,10 +56,9 @@ std::vector<dds_entity_t> Ros2Publisher::Writers() const {
     return writers;
 }
 
-bool Ros2Publisher::WaitForSubscribers(double seconds) {
+void Ros2Publisher::WaitForSubscribers(std::ostream& notes) {
     using Clock = std::chrono::steady_clock;
-    const auto until =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const auto until = Clock::now() + std::chrono::seconds(5);
     for (;;) {
         bool all = true;
         for (dds_entity_t writer : Writers()) {
@@ -68,7 +67,9 @@ bool Ros2Publisher::WaitForSubscribers(double seconds) {
         }
         if (all || Clock::now() >= until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            return all;
+            if (!all)
+                notes << "korvane-feed: ROS 2: not every topic has a subscriber yet; publishing anyway" << std::endl;
+            return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -76,7 +77,7 @@ bool Ros2Publisher::WaitForSubscribers(double seconds) {
 
 void Ros2Publisher::PublishLidar(const uint8_t* frame, int64_t stampNs) {
     if (!lidar.Get()) return;
-    size_t points = kLidarPointCount;
+    size_t points = lidarPoints;
     const LidarRecord* records = reinterpret_cast<const LidarRecord*>(frame);
     auto empty = [](const LidarRecord& r) { return r.x == 0 && r.y == 0 && r.z == 0 && r.intensity == 0; };
     while (points > 0 && empty(records[points - 1])) --points;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,13 +19,15 @@ class Ros2Publisher {
 public:
     // Writers for the streams asked for: the LiDAR, the first `cameras` camera topics,
     // the metadata's three.
-    Ros2Publisher(uint32_t domain, const Ros2Topics& topics, int width, int height, bool lidar, size_t cameras,
-                  bool metadata);
+    // A LiDAR frame holds `lidarPoints` records.
+    Ros2Publisher(uint32_t domain, const Ros2Topics& topics, int width, int height, size_t lidarPoints, bool lidar,
+                  size_t cameras, bool metadata);
 
-    // Waits until every writer has a reader or `seconds` pass, then a little longer so
-    // that the readers know the writers too (discovery runs both ways); false when some
-    // writer found no reader in time.
-    bool WaitForSubscribers(double seconds);
+    // Waits until every writer has a reader, for at most 5 s, then a little longer so
+    // that the readers know the writers too (discovery runs both ways): a receiving side
+    // that is already up gets the first frames too. Says on `notes` when some writer
+    // found no reader in time.
+    void WaitForSubscribers(std::ostream& notes);
 
     void PublishLidar(const uint8_t* frame, int64_t stampNs);
     void PublishCameras(const std::vector<const uint8_t*>& payloads, int64_t stampNs);
@@ -37,6 +40,7 @@ private:
     Ros2Topics topics;
     int width;
     int height;
+    size_t lidarPoints;
     DdsEntity lidar;
     std::vector<DdsEntity> cameras;
     DdsEntity navSat;

@@ -54,7 +54,7 @@ int RunShmToRos2(const FeedOptions& options) {
     const std::unique_ptr<ArgsParser> config = ReadFeedConfig(options.configPath);
     if (!config) return 1;
     const size_t cameras = config->camera.bufferPairs.size();
-    WatchedDevice lidar = Watch(config->lidar, kLidarFrameBytes, 1);
+    WatchedDevice lidar = Watch(config->lidar, LidarFrameBytes(config->lidarPoints), 1);
     WatchedDevice camera = Watch(config->camera, kCameraBufferBytes, cameras);
     WatchedDevice map = Watch(config->map, kVehicleMetadataBytes, 1);
     if (!lidar.reader && !camera.reader && !map.reader) {
@@ -63,8 +63,9 @@ int RunShmToRos2(const FeedOptions& options) {
     }
     try {
         Ros2Publisher publisher(options.domain, ResolveRos2Topics(options, cameras), config->imageWidth,
-                                config->imageHeight, lidar.reader != nullptr, camera.reader ? cameras : 0,
-                                map.reader != nullptr);
+                                config->imageHeight, config->lidarPoints, lidar.reader != nullptr,
+                                camera.reader ? cameras : 0, map.reader != nullptr);
+        publisher.WaitForSubscribers(std::cerr);
         InstallStopSignals();
         std::cout << "korvane-feed: publishing the shared memory of " << options.configPath
                   << " as ROS 2 topics until SIGINT or SIGTERM" << std::endl;

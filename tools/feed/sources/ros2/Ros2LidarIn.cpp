@@ -31,7 +31,8 @@ PointCloudView ViewOf(const sensor_msgs_msg_dds__PointCloud2_& message) {
 Ros2LidarIn::Ros2LidarIn(Ros2Participant& participant, const std::string& topic, const ArgsParser& config,
                          float intensityScale, std::ostream& out, RepeatedLines& faults)
     : subscription(participant, topic, &sensor_msgs_msg_dds__PointCloud2__desc, out, faults),
-      group(RequireBufferPair(config.lidar, "LiDAR"), kLidarFrameBytes),
+      group(RequireBufferPair(config.lidar, "LiDAR"), LidarFrameBytes(config.lidarPoints)),
+      points(config.lidarPoints),
       intensityScale(intensityScale),
       out(out) {
     if (!group.Ready()) throw std::runtime_error("cannot set up the LiDAR shared memory");
@@ -47,13 +48,13 @@ size_t Ros2LidarIn::Take() {
             subscription.Refuse("PointCloud2", e.what());
             return;
         }
-        const size_t points = records.size() / 4;
-        if (points > kLidarPointCount && !thinningTold) {
-            out << "korvane-feed: ROS 2 " << subscription.Topic() << ": clouds of " << points
-                << " points are thinned evenly to the frame's " << kLidarPointCount << std::endl;
+        const size_t decoded = records.size() / 4;
+        if (decoded > points && !thinningTold) {
+            out << "korvane-feed: ROS 2 " << subscription.Topic() << ": clouds of " << decoded
+                << " points are thinned evenly to the frame's " << points << std::endl;
             thinningTold = true;
         }
-        FillLidarFrame(records, group.IdleBuffer(0));
+        FillLidarFrame(records, group.IdleBuffer(0), points);
         group.Flip(StampNanoseconds(message.header.stamp));
         ++published;
     });

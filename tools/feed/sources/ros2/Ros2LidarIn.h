@@ -8,7 +8,8 @@
 #include "tools/feed/sources/ros2/Ros2Subscription.h"
 
 // sensor_msgs/msg/PointCloud2 on one topic into the LiDAR device: each cloud decoded,
-// thinned or padded to a frame and published; a cloud that cannot be decoded is refused
+// thinned or padded to a frame of the configured size (said once when it thins) and
+// published; a cloud that cannot be decoded is refused
 // and publishes nothing.
 class Ros2LidarIn {
 public:
@@ -22,6 +23,7 @@ public:
 private:
     Ros2Subscription subscription;
     ProducerGroup group;
+    size_t points;
     float intensityScale;
     std::ostream& out;
     bool thinningTold = false;
