@@ -9,6 +9,7 @@ packages=(
   libsdl2-dev libglew-dev libglm-dev nlohmann-json3-dev libimgui-dev
   libopencv-dev
   liblzf-dev
+  libpcap-dev libgps-dev gpsd
   libosmium2-dev libprotozero-dev libexpat1-dev libbz2-dev zlib1g-dev
   libgtest-dev googletest libbenchmark-dev
   xvfb xauth x11-apps xdotool imagemagick libgl1-mesa-dri

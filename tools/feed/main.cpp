@@ -12,6 +12,7 @@
 #include "tools/feed/sources/kitti/KittiReplay.h"
 #include "tools/feed/sources/ros2/Ros2Feed.h"
 #include "tools/feed/sources/scene/SyntheticMap.h"
+#include "tools/feed/sources/velodyne/VelodyneReplay.h"
 
 int main(int argc, char** argv) {
     FeedOptions options;
@@ -64,5 +65,6 @@ int main(int argc, char** argv) {
         }
     }
     if (!options.kittiDrive.empty()) return RunKittiReplay(options);
+    if (!options.velodynePcap.empty()) return RunVelodyneReplay(options);
     return RunFeed(options);
 }

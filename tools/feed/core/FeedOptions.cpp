@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include "tools/feed/sources/velodyne/VelodyneModel.h"
+
 namespace {
 
 // One command-line option: adding an option is one entry here and a field in FeedOptions.
@@ -36,6 +38,20 @@ bool ParseNumber(const std::string& text, double low, double high, double& numbe
     number = std::strtod(text.c_str(), &end);
     return errno == 0 && end != text.c_str() && *end == '\0' && std::isfinite(number) && number >= low &&
            number <= high;
+}
+
+bool ParsePort(const std::string& text, bool zeroAllowed, uint16_t& port) {
+    double number = 0;
+    if (!ParseNumber(text, zeroAllowed ? 0 : 1, 65535, number) || number != std::floor(number)) return false;
+    port = static_cast<uint16_t>(number);
+    return true;
+}
+
+// [ADDR:]PORT, the address 0.0.0.0 (every interface) when not given.
+bool ParseEndpoint(const std::string& text, std::string& address, uint16_t& port) {
+    const size_t colon = text.rfind(':');
+    address = colon == std::string::npos ? "0.0.0.0" : text.substr(0, colon);
+    return !address.empty() && ParsePort(colon == std::string::npos ? text : text.substr(colon + 1), false, port);
 }
 
 bool ParseCount(const std::string& text, uint64_t& count) {
@@ -177,6 +193,60 @@ const std::vector<OptionRule>& Options() {
          [](FeedOptions& o, const std::string& v, std::string&) {
              o.kittiDrive = v;
              return true;
+         }},
+        {"--velodyne-pcap", "FILE",
+         "replay the Velodyne data packets of a capture (pcap, through libpcap) at the\n"
+         "capture's times: VLP-16, Puck Hi-Res, VLP-32C, HDL-32E, HDL-64E, every return mode,\n"
+         "one LiDAR frame per revolution; $GPRMC of the position packets become the vehicle\n"
+         "metadata. Space pauses and resumes, . steps one frame while paused.",
+         [](FeedOptions& o, const std::string& v, std::string&) {
+             o.velodynePcap = v;
+             return true;
+         }},
+        {"--velodyne-udp", "[ADDR:]PORT",
+         "receive a Velodyne's data packets live on this UDP port (the sensor's default is\n"
+         "2368) of ADDR (default every interface); each revolution is published as it ends.",
+         [](FeedOptions& o, const std::string& v, std::string& error) {
+             if (ParseEndpoint(v, o.velodyneUdpAddress, o.velodyneUdpPort)) return true;
+             error = "--velodyne-udp needs [ADDR:]PORT with a port from 1 to 65535, got \"" + v + "\"";
+             return false;
+         }},
+        {"--velodyne-model", "NAME",
+         "vlp16, puck-hi-res, vlp32c, hdl32e or hdl64e: the model, instead of the product\n"
+         "byte of the packets (the HDL-64E's carry none).",
+         [](FeedOptions& o, const std::string& v, std::string& error) {
+             if (ModelFromName(v)) {
+                 o.velodyneModel = v;
+                 return true;
+             }
+             error = "--velodyne-model: unknown model \"" + v + "\" (vlp16, puck-hi-res, vlp32c, hdl32e, hdl64e)";
+             return false;
+         }},
+        {"--velodyne-calibration", "FILE", "the HDL-64E's per-laser calibration (YAML, a `lasers` list).",
+         [](FeedOptions& o, const std::string& v, std::string&) {
+             o.velodyneCalibration = v;
+             return true;
+         }},
+        {"--velodyne-cut", "DEG",
+         "end each revolution at this azimuth, 0 to below 360 degrees clockwise from ahead\n"
+         "(default 0: where the azimuth wraps).",
+         [](FeedOptions& o, const std::string& v, std::string& error) {
+             if (ParseNumber(v, 0, 360, o.velodyneCutDegrees) && o.velodyneCutDegrees < 360) return true;
+             error = "--velodyne-cut needs degrees from 0 to below 360, got \"" + v + "\"";
+             return false;
+         }},
+        {"--velodyne-port", "PORT", "of a capture, the data packets' UDP port (default 2368).",
+         [](FeedOptions& o, const std::string& v, std::string& error) {
+             if (ParsePort(v, false, o.velodyneDataPort)) return true;
+             error = "--velodyne-port needs a port from 1 to 65535, got \"" + v + "\"";
+             return false;
+         }},
+        {"--velodyne-position-port", "PORT",
+         "the position packets' UDP port (default 8308; 0: none), live and in a capture.",
+         [](FeedOptions& o, const std::string& v, std::string& error) {
+             if (ParsePort(v, true, o.velodynePositionPort)) return true;
+             error = "--velodyne-position-port needs a port from 0 to 65535, got \"" + v + "\"";
+             return false;
          }},
         {"--loop", nullptr, "replays: start again from --start at the end.",
          [](FeedOptions& o, const std::string&, std::string&) {
@@ -377,6 +447,33 @@ bool ParseFeedOptions(int argc, const char* const argv[], FeedOptions& options, 
         error = "--kitti replays and --record records; choose one";
         return false;
     }
+    const bool velodyneLive = options.velodyneUdpPort != 0;
+    const bool velodyneReplay = !options.velodynePcap.empty();
+    if (velodyneReplay + velodyneLive + !options.kittiDrive.empty() + !options.recordFolder.empty() > 1) {
+        error = "--kitti, --velodyne-pcap, --velodyne-udp and --record exclude each other; choose one";
+        return false;
+    }
+    const bool velodyneSettings = !options.velodyneModel.empty() || !options.velodyneCalibration.empty() ||
+                                  options.velodyneCutDegrees != 0 || options.velodyneDataPort != 2368 ||
+                                  options.velodynePositionPort != 8308;
+    if (velodyneSettings && !velodyneReplay && !velodyneLive) {
+        error =
+            "--velodyne-model, -calibration, -cut, -port and -position-port apply to --velodyne-pcap and "
+            "--velodyne-udp";
+        return false;
+    }
+    if (velodyneLive && (!options.lidarFiles.empty() || options.lidarScene)) {
+        error = "--velodyne-udp and --lidar or --lidar-scene all give LiDAR frames; choose one";
+        return false;
+    }
+    if (velodyneReplay && fileSources) {
+        error = "--velodyne-pcap takes no --lidar, --lidar-scene, --camera, --camera-views or --positions";
+        return false;
+    }
+    if (velodyneReplay && (options.frames != 0 || options.rateHz != 10)) {
+        error = "--velodyne-pcap plays at the capture's times: --rate and --frames do not apply";
+        return false;
+    }
     if ((!options.kittiDrive.empty() || !options.recordFolder.empty()) && fileSources) {
         error = std::string(options.kittiDrive.empty() ? "--record" : "--kitti") +
                 " takes no --lidar, --lidar-scene, --camera, --camera-views or --positions";
@@ -399,9 +496,9 @@ bool ParseFeedOptions(int argc, const char* const argv[], FeedOptions& options, 
         error = "--kitti plays at the recorded times: --rate and --frames do not apply";
         return false;
     }
-    if (options.kittiDrive.empty() &&
+    if (options.kittiDrive.empty() && !velodyneReplay &&
         (options.loop || options.startSeconds != 0 || (options.speedGiven && !simulating))) {
-        error = "--loop, --start and --speed apply to --kitti replays";
+        error = "--loop, --start and --speed apply to --kitti replays and --velodyne-pcap";
         return false;
     }
     if (options.lidarScene && !options.lidarFiles.empty()) {
@@ -428,6 +525,7 @@ std::string FeedUsage() {
         "       korvane-feed CONFIG --simulate EXTRACT [--route LAT,LON,...] [--speed M/S] [--gps-noise M]\n"
         "                    [--rate HZ] [--frames N]\n"
         "       korvane-feed --kitti DRIVE_DIR CONFIG [--loop] [--start T] [--speed X] [--intensity-scale S]\n"
+        "       korvane-feed --velodyne-pcap FILE CONFIG [--loop] [--start T] [--speed X] [VELODYNE...]\n"
         "       korvane-feed --kitti-config DRIVE_DIR MAP > CONFIG\n"
         "       korvane-feed --record DIR CONFIG [--frames N]\n"
         "       korvane-feed CONFIG --ros2 [--domain N] [--ros2-lidar TOPIC] [--ros2-camera TOPIC...]\n"

@@ -49,3 +49,15 @@ ReplayTimeline MakeReplayTimeline(const std::vector<KittiTime>* lidar,
     }
     return timeline;
 }
+
+const char* ReplayStreamName(ReplayStream stream) {
+    switch (stream) {
+        case ReplayStream::Lidar:
+            return "LiDAR";
+        case ReplayStream::Camera:
+            return "camera";
+        case ReplayStream::Position:
+            return "position";
+    }
+    return "";
+}

@@ -7,6 +7,9 @@
 // Every frame of the streams of a replay in the order of their recorded times.
 enum class ReplayStream { Lidar, Camera, Position };
 
+// "LiDAR", "camera", "position": the name of a stream in messages.
+const char* ReplayStreamName(ReplayStream stream);
+
 struct ReplayEvent {
     KittiTime time;
     ReplayStream stream;

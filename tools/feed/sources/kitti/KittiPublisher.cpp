@@ -120,15 +120,3 @@ void KittiPublisher::Publish(const ReplayEvent& event) {
             break;
     }
 }
-
-const char* KittiPublisher::StreamName(ReplayStream stream) {
-    switch (stream) {
-        case ReplayStream::Lidar:
-            return "LiDAR";
-        case ReplayStream::Camera:
-            return "camera";
-        case ReplayStream::Position:
-            return "position";
-    }
-    return "";
-}

@@ -5,6 +5,7 @@
 
 #include "config/ArgsParser.h"
 #include "tools/feed/core/ProducerGroup.h"
+#include "tools/feed/core/ReplayPlayer.h"
 #include "tools/feed/core/ReplayTimeline.h"
 #include "tools/feed/core/ThinningNotice.h"
 #include "tools/feed/sources/kitti/KittiDrive.h"
@@ -15,21 +16,19 @@
 // in order into camera devices 0, 1, ... (resized to the configured size; a camera
 // without a folder shows black), oxts into the metadata pair. A stream the configuration
 // has no device for does not play, with one line in `notes`.
-class KittiPublisher {
+class KittiPublisher : public ReplayPublisher {
 public:
     KittiPublisher(const KittiDrive& drive, const ArgsParser& config, float intensityScale,
                    std::vector<std::string>& notes);
 
-    const ReplayTimeline& Timeline() const { return timeline; }
+    const ReplayTimeline& Timeline() const override { return timeline; }
 
     // Reads the frame of an event into the idle buffers; false, with `why` set, when it
     // cannot be read. For the cameras, an image that cannot be read keeps that camera's
     // previous image, and only a frame without any readable image is refused.
-    bool Prepare(const ReplayEvent& event, std::string& why);
+    bool Prepare(const ReplayEvent& event, std::string& why) override;
     // Publishes what the last successful Prepare of this stream wrote.
-    void Publish(const ReplayEvent& event);
-    // The name of a stream in messages.
-    static const char* StreamName(ReplayStream stream);
+    void Publish(const ReplayEvent& event) override;
 
 private:
     const KittiDrive& drive;
