@@ -9,6 +9,7 @@
 
 #include "config/ConfigError.h"
 #include "config/ConfigValues.h"
+#include "config/KeySpelling.h"
 #include "formats/CameraImageFormat.h"
 
 namespace {
@@ -89,15 +90,18 @@ bool ArgsParser::OpenDocument(const std::string& path) {
 void ArgsParser::ProcessDocument() {
     // Sections and keys are read in this order; the first problem found is the one reported.
     const ConfigField root = RootField(document);
+    RefuseMisspeltKeys(root, {"map", "lidar", "camera"});
 
 #ifndef TESSMAR
     const ConfigField mapSection = Member(root, "map");
+    RefuseMisspeltKeys(mapSection, {"path", "flag_name", "buffer_names"});
     mapPath = ReadString(Member(mapSection, "path"));
     const std::wstring mapFlag = WidenName(ReadString(Member(mapSection, "flag_name")));
     map = DeviceConfig{mapFlag, WidenPairs(ReadNamePairs(Member(mapSection, "buffer_names")))};
 #endif
 
     const ConfigField lidarSection = Member(root, "lidar");
+    RefuseMisspeltKeys(lidarSection, {"flag_name", "buffer_names"});
     const std::wstring lidarFlag = WidenName(ReadString(Member(lidarSection, "flag_name")));
     lidar = DeviceConfig{lidarFlag, WidenPairs(ReadNamePairs(Member(lidarSection, "buffer_names")))};
     const ConfigField pointsField = Member(lidarSection, "points");
@@ -107,6 +111,7 @@ void ArgsParser::ProcessDocument() {
             : static_cast<size_t>(ReadPositiveInteger(pointsField, static_cast<int64_t>(kLidarMaxPointCount)));
 
     const ConfigField cameraSection = Member(root, "camera");
+    RefuseMisspeltKeys(cameraSection, {"width", "height", "flag_name", "devices"});
     const ConfigField widthField = Member(cameraSection, "width");
     const ConfigField heightField = Member(cameraSection, "height");
     imageWidth = ReadPositiveSize(widthField);
@@ -117,6 +122,7 @@ void ArgsParser::ProcessDocument() {
     cameraCount = 0;
     for (const ConfigField& device : ReadElements(Member(cameraSection, "devices"), "an array of objects")) {
         ++cameraCount;
+        RefuseMisspeltKeys(device, {"buffer_names", "R", "t", "K", "kitti_folder"});
         // Inside a device every key must be present.
         const ConfigField names = RequiredMember(device, "buffer_names");
         if (names.Absent()) ThrowConfigError(names, DescribeField(names) + ", expected an array of strings");

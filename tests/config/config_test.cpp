@@ -263,3 +263,44 @@ TEST(ArgsParser, ANumberBeyondADoubleIsAnUnreadableFile) {
     EXPECT_EQ(outcome.printed.rfind(file.path + ": ", 0), 0u) << outcome.printed;
     EXPECT_NE(outcome.printed.find("number overflow"), std::string::npos) << outcome.printed;
 }
+
+TEST(ArgsParser, AKeySpeltLikeOneThatIsMissingIsNamedWithIt) {
+    const std::string device = "[" + Device(R"(["c0a", "c0b"])") + "]";
+    const std::string lidar = R"({"flag_name": "lf", "buffer_names": ["l0", "l1"]})";
+    const std::string map = R"({"path": "roads.osm.pbf", "flag_name": "mf", "buffer_names": ["m0", "m1"]})";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* line;
+    } cases[] = {
+        {"section", R"({"map": )" + map + R"(, "lidr": )" + lidar + R"(, "camera": )" + Camera(device) + "}",
+         "/lidr: unknown key (did you mean /lidar?)\n"},
+        {"section key", Config(Camera(device), R"({"flagname": "lf"})"),
+         "/lidar/flagname: unknown key (did you mean /lidar/flag_name?)\n"},
+        {"letter case", Config(Camera(device), R"({"Flag_Name": "lf"})"),
+         "/lidar/Flag_Name: unknown key (did you mean /lidar/flag_name?)\n"},
+        {"swapped letters", Config(Camera(device, R"("widht": 1920, "height": 1200)")),
+         "/camera/widht: unknown key (did you mean /camera/width?)\n"},
+        {"device key", Config(Camera(R"([{"buffer_names": ["a", "b"], "R": [1,0,0,0,1,0,0,0,1], "t": [0,0,0],
+                                         "k": [1,0,0,0,1,0,0,0,1]}])")),
+         "/camera/devices/0/k: unknown key (did you mean /camera/devices/0/K?)\n"},
+    };
+    for (const auto& c : cases) {
+        ConfigFile file(c.text);
+        const Outcome outcome = Parse(file.path);
+        EXPECT_FALSE(outcome.ok) << c.name;
+        EXPECT_EQ(outcome.message, kProcessMessage) << c.name;
+        EXPECT_EQ(outcome.printed, c.line) << c.name;
+    }
+
+    // Keys unlike any missing one stay allowed, and so does a near one beside the key it resembles.
+    for (const std::string& text :
+         {R"({"comment": "mine", "map": )" + map + R"(, "lidar": )" + lidar + R"(, "camera": )" + Camera(device) + "}",
+          R"({"maps": 1, "map": )" + map + R"(, "lidar": )" + lidar + R"(, "camera": )" + Camera(device) + "}",
+          Config(Camera(device), R"({"flag_name": "lf", "buffer_names": ["l0", "l1"], "flag_names": 2, "x": 1})")}) {
+        ConfigFile file(text);
+        const Outcome outcome = Parse(file.path);
+        EXPECT_TRUE(outcome.ok) << text << "\n" << outcome.printed;
+        EXPECT_EQ(outcome.printed, "") << text;
+    }
+}
