@@ -6,12 +6,7 @@
 
 #include "app/KeyTable.h"
 #include "config/Variant.h"
-
-namespace {
-
-constexpr const char* kVersion = "0.1.0";
-
-}  // namespace
+#include "config/Version.h"
 
 CommandLineRequest ReadCommandLine(int argc, const char* const argv[]) {
     if (argc < 2) return CommandLineRequest::kNoConfiguration;
@@ -42,5 +37,5 @@ std::string HelpText() {
 }
 
 std::string VersionLine() {
-    return std::string(variant::kProgramName) + " " + kVersion;
+    return std::string(variant::kProgramName) + " " + kKorvaneVersion;
 }

@@ -116,6 +116,13 @@ TEST(FeedProgram, HelpDocumentsEveryOption) {
     }
 }
 
+TEST(FeedProgram, VersionIsOneLineAndNeedsNoConfiguration) {
+    const ProcessResult result = RunProcess({kFeed, "--version"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "korvane-feed 0.1.0\n");
+    EXPECT_EQ(result.err, "");
+}
+
 TEST(LidarFrame, ThinsEvenlyAndPadsWithEmptySlots) {
     // Twice as many points as fit: every second point, starting with the first.
     const std::string many = KittiBytes(2 * kLidarPointCount);

@@ -2,6 +2,7 @@
 #include <exception>
 #include <iostream>
 
+#include "config/Version.h"
 #include "tools/feed/core/FeedConfig.h"
 #include "tools/feed/core/FeedOptions.h"
 #include "tools/feed/core/FeedRunner.h"
@@ -23,6 +24,10 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::cout << FeedUsage();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "korvane-feed " << kKorvaneVersion << std::endl;
         return 0;
     }
     if (!options.mapFile.empty()) {

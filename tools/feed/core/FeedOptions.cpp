@@ -384,6 +384,11 @@ const std::vector<OptionRule>& Options() {
              o.help = true;
              return true;
          }},
+        {"--version", nullptr, "show the version.",
+         [](FeedOptions& o, const std::string&, std::string&) {
+             o.version = true;
+             return true;
+         }},
     };
     return options;
 }
@@ -423,7 +428,7 @@ bool ParseFeedOptions(int argc, const char* const argv[], FeedOptions& options, 
         }
         if (!rule->apply(options, value, error)) return false;
     }
-    if (options.help || !options.mapFile.empty()) return true;
+    if (options.help || options.version || !options.mapFile.empty()) return true;
     if (!options.kittiConfigDrive.empty()) {
         if (!options.configPath.empty()) return true;
         error = "--kitti-config needs DRIVE_DIR and the map extract's path";

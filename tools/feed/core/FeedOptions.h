@@ -8,6 +8,7 @@
 struct FeedOptions {
     std::string configPath;
     bool help = false;
+    bool version = false;
     bool clean = false;
     std::vector<std::string> lidarFiles;    // .bin, .pcd, .ply files and folders of them, cycled
     bool lidarScene = false;                // the built-in synthetic street instead
