@@ -6,6 +6,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "app/StderrCapture.h"
+
 namespace {
 
 constexpr int kAttempts = 5;
@@ -20,18 +22,25 @@ bool ShowsNoWindow(const char* driver) {
 bool StartVideo() {
     // A driver the user asked for by name is taken as it is.
     const bool driverChosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
+    // The drivers SDL probes print to standard error on every attempt; that matters
+    // only when no attempt succeeds, and then after the line that says what failed.
+    StderrCapture probing;
     for (int attempt = 1;; ++attempt) {
         if (SDL_Init(SDL_INIT_VIDEO) == -1) {
+            const std::string printed = probing.Release();
             std::cout << "[SDL init] Error while initializing SDL: " << SDL_GetError() << std::endl;
+            std::cerr << DistinctLines(printed) << std::flush;
             return false;
         }
         const char* driver = SDL_GetCurrentVideoDriver();
         if (driverChosen || !ShowsNoWindow(driver)) return true;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         if (attempt == kAttempts) {
+            const std::string printed = probing.Release();
             const char* display = std::getenv("DISPLAY");
             std::cout << "[SDL init] No display could be reached (DISPLAY=" << (display ? display : "unset")
                       << "); SDL would only draw off screen with its \"" << driver << "\" driver" << std::endl;
+            std::cerr << DistinctLines(printed) << std::flush;
             return false;
         }
         SDL_Delay(100u << attempt);

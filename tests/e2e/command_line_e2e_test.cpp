@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "support/Process.h"
@@ -78,6 +80,10 @@ TEST(CommandLine, NoDisplayIsNamedInsteadOfAGlewFailure) {
         EXPECT_EQ(result.out.find("[GLEW]"), std::string::npos) << result.out;
         EXPECT_EQ(result.out.find("OpenGL"), std::string::npos) << result.out;
         EXPECT_NE(result.out.find(kPrompt), std::string::npos) << result.out;
+        // What the video drivers printed while SDL probed them follows, each line once.
+        std::istringstream lines(result.err);
+        std::set<std::string> seen;
+        for (std::string line; std::getline(lines, line);) EXPECT_TRUE(seen.insert(line).second) << result.err;
     }
 }
 
