@@ -9,7 +9,11 @@
 #include "config/ArgsParser.h"
 #include "support/KittiDriveFixture.h"
 #include "support/Process.h"
+#include "support/TempDir.h"
 #include "support/TempFile.h"
+#include "support/TestConfig.h"
+#include "tools/feed/record/RecordingCalibration.h"
+#include "tools/feed/sources/kitti/KittiCalibration.h"
 #include "tools/feed/sources/kitti/KittiTimestamps.h"
 #include "tools/feed/sources/kitti/OxtsRecord.h"
 
@@ -241,4 +245,33 @@ TEST(KittiConfig, MissingOrBrokenCalibrationIsOneLineAndExitOne) {
     const ProcessResult noMap = RunProcess({kFeed, "--kitti-config", "/tmp"});
     EXPECT_EQ(noMap.exitCode, 2);
     EXPECT_NE(noMap.err.find("--kitti-config needs DRIVE_DIR and the map extract's path"), std::string::npos);
+}
+
+// Cameras turned apart (the demo's) have rotations that one R_rect_00 cannot carry:
+// the recording writes each camera's own, and reading it back gives every K, R and t.
+TEST(KittiConfig, ARecordingsCalibrationOfCamerasTurnedApartReadsBack) {
+    TestConfigOptions options;
+    options.mapPath = kMapNotRead;
+    options.rotations = {{0.4226183f, -0.9063078f, 0, 0, 0, -1, 0.9063078f, 0.4226183f, 0},
+                         {-0.4226183f, -0.9063078f, 0, 0, 0, -1, 0.9063078f, -0.4226183f, 0}};
+    options.intrinsics = {{100, 0, 32, 0, 101, 24, 0, 0, 1}, {90, 0, 31, 0, 91, 23, 0, 0, 1}};
+    const TestConfig written(options);
+    const char* argv[] = {"korvane", written.Path().c_str()};
+    const ArgsParser config(2, argv);
+    TempDir folder;
+    WriteRecordingCalibration(folder.Path(), config, {0, 1});
+
+    const KittiCalibration calibration = LoadKittiCalibration(folder.Path());
+    EXPECT_EQ(calibration.width, config.imageWidth);
+    EXPECT_EQ(calibration.height, config.imageHeight);
+    ASSERT_EQ(calibration.cameras.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(calibration.cameras[i].index, static_cast<int>(i));
+        for (int j = 0; j < 9; ++j) {
+            EXPECT_EQ(static_cast<float>(calibration.cameras[i].R[j]), config.rotations[i][j]) << i << " R " << j;
+            EXPECT_NEAR(calibration.cameras[i].K[j], config.intrinsics[i][j], 1e-9) << i << " K " << j;
+        }
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(calibration.cameras[i].t[j], config.translations[i][j], 1e-9) << i << " t " << j;
+    }
 }

@@ -14,6 +14,7 @@
 #include <opencv2/imgproc.hpp>
 #include <thread>
 
+#include "config/ArgsParser.h"
 #include "shm/SHMManager.h"
 #include "support/KittiDriveFixture.h"
 #include "support/PayloadWatch.h"
@@ -456,4 +457,56 @@ TEST(KittiReplay, CommandLinesOfTheReplayModes) {
                                "--intensity-scale", ".pcd", ".ply"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
+}
+
+TEST(KittiRecording, KeepsTheDrivesFolderNamesAndACalibrationThatKittiConfigReadsBack) {
+    KittiDriveFixture drive;
+    drive.Write("../calib_cam_to_cam.txt",
+                "R_rect_00: 1 0 0 0 0 -1 0 1 0\n"
+                "S_rect_02: 64 48\nP_rect_02: 70 0 32 0 0 72 24 0 0 0 1 0\n"
+                "S_rect_03: 64 48\nP_rect_03: 70 0 32 -35 0 72 24 0.5 0 0 1 0.001\n");
+    drive.Write("../calib_velo_to_cam.txt", "R: 0 -1 0 0 0 -1 1 0 0\nT: 0.1 -0.2 -0.3\n");
+    drive.AddLidar({0.0, 0.3}, {Points(10, 1), Points(10, 2)});
+    drive.AddImages(2, {0.1, 0.4}, {Picture(10), Picture(200)});
+    drive.AddImages(3, {0.1, 0.4}, {Picture(90), Picture(150)});
+    const ProcessResult made = RunProcess({kFeed, "--kitti-config", drive.Path(), kMapNotRead});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const TempFile config(made.out, ".json");
+
+    TempDir folder;
+    const std::string recording = folder.Path() + "/drive";
+    ChildProcess recorder({kFeed, "--record", recording, config.Path()});
+    ASSERT_TRUE(recorder.WaitFor("recording into")) << recorder.Err();
+    const ProcessResult replay = RunProcess({kFeed, "--kitti", drive.Path(), config.Path()});
+    EXPECT_EQ(replay.exitCode, 0) << replay.err;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    recorder.Signal(SIGINT);
+    ASSERT_EQ(recorder.Wait(), 0) << recorder.Err();
+
+    // The cameras' folders are the drive's, not renumbered from 00.
+    EXPECT_FALSE(cv::imread(recording + "/image_02/data/0000000000.png").empty());
+    EXPECT_FALSE(cv::imread(recording + "/image_03/data/0000000000.png").empty());
+    std::ifstream renumbered(recording + "/image_00/timestamps.txt");
+    EXPECT_FALSE(renumbered.is_open());
+
+    // The recording's calibration gives the same cameras back.
+    const ProcessResult again = RunProcess({kFeed, "--kitti-config", recording, kMapNotRead});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    const TempFile configAgain(again.out, ".json");
+    const char* first[] = {"korvane", config.Path().c_str()};
+    const char* second[] = {"korvane", configAgain.Path().c_str()};
+    const ArgsParser a(2, first), b(2, second);
+    ASSERT_EQ(b.cameraCount, 2);
+    EXPECT_EQ(b.imageWidth, a.imageWidth);
+    EXPECT_EQ(b.imageHeight, a.imageHeight);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(b.document["camera"]["devices"][i]["kitti_folder"],
+                  a.document["camera"]["devices"][i]["kitti_folder"]);
+        for (int j = 0; j < 9; ++j) {
+            EXPECT_NEAR(b.rotations[i][j], a.rotations[i][j], 1e-6) << i << " R " << j;
+            EXPECT_NEAR(b.intrinsics[i][j], a.intrinsics[i][j], 1e-4) << i << " K " << j;
+        }
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(b.translations[i][j], a.translations[i][j], 1e-6) << i << " t " << j;
+    }
+    RunProcess({kFeed, "--clean", config.Path()});
 }

@@ -19,6 +19,8 @@
 #include "tools/feed/core/CameraPayload.h"
 #include "tools/feed/core/FeedConfig.h"
 #include "tools/feed/core/StopSignal.h"
+#include "tools/feed/record/RecordingCalibration.h"
+#include "tools/feed/sources/kitti/KittiDrive.h"
 #include "tools/feed/sources/kitti/KittiTimestamps.h"
 #include "tools/feed/sources/kitti/OxtsRecord.h"
 
@@ -65,7 +67,8 @@ struct Frame {
 class RecordingWriter {
 public:
     // A stream's folder is made at its first frame: a device that publishes nothing leaves none.
-    RecordingWriter(const fs::path& root, int width, int height) : root(root), width(width), height(height) {
+    RecordingWriter(const fs::path& root, int width, int height, std::vector<int> cameraNumbers)
+        : root(root), width(width), height(height), cameraNumbers(std::move(cameraNumbers)) {
         fs::create_directories(root);
         worker = std::thread([this] { Work(); });
     }
@@ -126,7 +129,7 @@ private:
             case Device::Camera:
                 for (size_t i = cameraStreams.size(); i < frame.buffers.size(); ++i) {
                     char name[32];
-                    std::snprintf(name, sizeof name, "image_%02zu", i);
+                    std::snprintf(name, sizeof name, "image_%02d", i < cameraNumbers.size() ? cameraNumbers[i] : 0);
                     cameraStreams.push_back(std::make_unique<StreamWriter>(root / name, ".png"));
                 }
                 for (size_t i = 0; i < cameraStreams.size(); ++i) {
@@ -155,6 +158,7 @@ private:
     fs::path root;
     int width;
     int height;
+    std::vector<int> cameraNumbers;  // camera device i goes to image_NN, NN its number
     std::unique_ptr<StreamWriter> lidarStream;
     std::vector<std::unique_ptr<StreamWriter>> cameraStreams;
     std::unique_ptr<StreamWriter> mapStream;
@@ -181,10 +185,10 @@ KittiTime Now() {
 
 bool HoldsRecording(const fs::path& root) {
     std::error_code error;
-    for (const char* name : {"velodyne_points", "image_00", "oxts"}) {
+    for (const char* name : {"velodyne_points", "oxts", "calib_cam_to_cam.txt"}) {
         if (fs::exists(root / name, error)) return true;
     }
-    return false;
+    return !KittiImageFolders(root.string()).empty();
 }
 
 }  // namespace
@@ -212,9 +216,17 @@ int RunRecording(const FeedOptions& options) {
     add(Device::Camera, config->camera, kCameraBufferBytes, "camera");
     add(Device::Map, config->map, kVehicleMetadataBytes, "map");
 
+    std::vector<int> cameraNumbers;
+    try {
+        cameraNumbers = RecordedCameraNumbers(*config);
+    } catch (const std::exception& e) {
+        std::cerr << "korvane-feed: " << e.what() << std::endl;
+        return 1;
+    }
     std::unique_ptr<RecordingWriter> writer;
     try {
-        writer = std::make_unique<RecordingWriter>(root, config->imageWidth, config->imageHeight);
+        writer = std::make_unique<RecordingWriter>(root, config->imageWidth, config->imageHeight, cameraNumbers);
+        WriteRecordingCalibration(root, *config, cameraNumbers);
     } catch (const std::exception& e) {
         std::cerr << "korvane-feed: cannot record into \"" << options.recordFolder << "\": " << e.what() << std::endl;
         return 1;

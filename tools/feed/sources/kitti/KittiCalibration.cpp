@@ -117,12 +117,18 @@ KittiCalibration LoadKittiCalibration(const std::string& driveFolder) {
         camera.index = i;
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c) camera.K[r * 3 + c] = P[r * 4 + c];
+        // Recordings of cameras turned apart carry each camera's own rotation.
+        const std::string ownRotation = std::string("R_velo_to_rect_") + suffix;
         for (int r = 0; r < 3; ++r) {
             for (int c = 0; c < 3; ++c) {
                 double sum = 0;
                 for (int k = 0; k < 3; ++k) sum += rect[r * 3 + k] * rotation[k * 3 + c];
                 camera.R[r * 3 + c] = sum;
             }
+        }
+        if (cam.count(ownRotation)) {
+            const std::vector<double>& own = Entry(cam, camPath, ownRotation, 9);
+            std::copy(own.begin(), own.end(), camera.R.begin());
         }
         const std::array<double, 3> offset = Solve(camera.K, {P[3], P[7], P[11]});
         if (!std::isfinite(offset[0]) || !std::isfinite(offset[1]) || !std::isfinite(offset[2])) {

@@ -64,7 +64,13 @@ std::string KittiConfigJson(const std::string& driveFolder, const std::string& m
         }
         char stem[16];
         std::snprintf(stem, sizeof stem, "cam%02d", camera.index);
-        devices.push_back({{"buffer_names", Device(prefix, stem)}, {"R", camera.R}, {"t", camera.t}, {"K", camera.K}});
+        char folder[16];
+        std::snprintf(folder, sizeof folder, "image_%02d", camera.index);
+        devices.push_back({{"buffer_names", Device(prefix, stem)},
+                           {"kitti_folder", folder},
+                           {"R", camera.R},
+                           {"t", camera.t},
+                           {"K", camera.K}});
     }
     const nlohmann::json config = {
         {"map", {{"path", mapPath}, {"flag_name", prefix + "meta_flag"}, {"buffer_names", Device(prefix, "meta")}}},

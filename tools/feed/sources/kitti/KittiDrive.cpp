@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <stdexcept>
 
-namespace {
-
 bool IsImageFolderName(const std::string& name) {
     return name.size() == 8 && name.compare(0, 6, "image_") == 0 && std::isdigit(static_cast<unsigned char>(name[6])) &&
            std::isdigit(static_cast<unsigned char>(name[7]));
 }
+
+namespace {
 
 size_t CountFrameFiles(const std::string& data, const std::string& extension) {
     size_t files = 0;

@@ -28,5 +28,7 @@ struct KittiDrive {
 // when the drive folder is missing.
 KittiDrive OpenKittiDrive(const std::string& folder, std::vector<std::string>& notes);
 
+// image_00 ... image_99.
+bool IsImageFolderName(const std::string& name);
 // The image_NN folders present in a drive folder, in the order of NN.
 std::vector<std::string> KittiImageFolders(const std::string& folder);
