@@ -101,7 +101,7 @@ void ArgsParser::ProcessDocument() {
 #endif
 
     const ConfigField lidarSection = Member(root, "lidar");
-    RefuseMisspeltKeys(lidarSection, {"flag_name", "buffer_names"});
+    RefuseMisspeltKeys(lidarSection, {"flag_name", "buffer_names", "points"});
     const std::wstring lidarFlag = WidenName(ReadString(Member(lidarSection, "flag_name")));
     lidar = DeviceConfig{lidarFlag, WidenPairs(ReadNamePairs(Member(lidarSection, "buffer_names")))};
     const ConfigField pointsField = Member(lidarSection, "points");
