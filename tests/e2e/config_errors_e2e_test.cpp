@@ -54,7 +54,10 @@ TEST(ConfigurationErrors, NameThePlaceAndWhatWasExpected) {
         // The parser stops at the end of the token it did not expect.
         {"syntax error", "{\n  \"lidar\": {\"flag_name\": \"lf\"}\n  \"camera\": {}\n}\n",
          ":3:10: syntax error while parsing object - unexpected string literal; expected '}'", kOpenMessage},
+        // Named at its own place, with the key it resembles.
         {"misspelt key", Config(R"({"flag_nmae": "lf"})", "[" + kDevice + "]"),
+         "/lidar/flag_nmae: unknown key (did you mean /lidar/flag_name?)", kProcessMessage},
+        {"missing key", Config(R"({"buffer_names": ["l0", "l1"]})", "[" + kDevice + "]"),
          "/lidar/flag_name: missing, expected a string", kProcessMessage},
         {"wrong type", Config(R"({"flag_name": 7})", "[" + kDevice + "]"), "/lidar/flag_name: 7, expected a string",
          kProcessMessage},
