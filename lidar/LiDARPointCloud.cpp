@@ -55,10 +55,7 @@ bool LiDARPointCloud::Init(DeviceConfig lidar, std::vector<std::array<float, 9>>
     fitWaitsForFrame = true;
     maxDistance = variant::kMaxDistance;
 
-    constexpr size_t kPageBytes = 4096;
-    const size_t copyBytes = (frameBytes + kPageBytes - 1) / kPageBytes * kPageBytes;
-    frameCopy.reset(static_cast<float*>(std::aligned_alloc(kPageBytes, copyBytes)));
-    if (!frameCopy) throw std::bad_alloc();
+    frameCopy = shm::FrameBuffer(frameBytes);
 
     positions.assign(static_cast<size_t>(pointCount), glm::vec3(0.0f));
     intensities.assign(static_cast<size_t>(pointCount), 0.0f);
@@ -127,10 +124,9 @@ void LiDARPointCloud::Update(glm::mat4 newViewProjection) {
     viewProjection = newViewProjection;
     if (lidarMemory && lidarMemory->FlagChanged()) {
         fitWaitsForFrame = false;
-        // Zeroed first, so that a failed read leaves a frame of empty slots only.
-        float* frame = frameCopy.get();
-        std::memset(frame, 0, LidarFrameBytes(static_cast<size_t>(pointCount)));
-        lidarMemory->ReadBuffer(frame, 0);
+        // A failed read shows a frame of empty slots only.
+        if (!lidarMemory->ReadBuffer(frameCopy, 0)) std::memset(frameCopy.data(), 0, frameCopy.size());
+        const auto* frame = reinterpret_cast<const float*>(frameCopy.data());
         for (size_t i = 0; i < positions.size(); ++i) {
             const float* record = &frame[i * valuesPerPoint];
             positions[i] = ViewerPosition(record[0], record[1], record[2]);

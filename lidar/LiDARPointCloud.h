@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <glm/glm.hpp>
 #include <memory>
 #include <optional>
@@ -18,6 +17,7 @@
 #include "lidar/GroundPlane.h"
 #include "lidar/GroundPlaneFit.h"
 #include "lidar/RoadMapGround.h"
+#include "shm/FrameBuffer.h"
 #include "shm/SHMManager.h"
 
 // One camera's R, t and K in the form the texture colouring uploads them:
@@ -102,12 +102,9 @@ private:
     int32_t imageHeight;
     std::vector<glm::vec3> positions;
     std::vector<float> intensities;
-    // The destination of every frame's copy out of shared memory, made once and
-    // page-aligned: a fresh allocation per frame means fresh pages every frame.
-    struct FreeFrame {
-        void operator()(float* frame) const { std::free(frame); }
-    };
-    std::unique_ptr<float[], FreeFrame> frameCopy;
+    // The last frame copied out of shared memory, made once: a fresh allocation per frame
+    // means fresh pages every frame.
+    shm::FrameBuffer frameCopy;
     float pointSize = 5.0f;
     std::unique_ptr<SHMManager> lidarMemory;
     std::unique_ptr<PlaneFitter> planeFitter;

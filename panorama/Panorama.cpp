@@ -61,7 +61,7 @@ bool Panorama::Init(DeviceConfig camera, std::vector<std::array<float, 9>> camer
     homographies.resize(cameraCount);
     textures.resize(cameraCount);
     for (int32_t j = 0; j < cameraCount; ++j) {
-        images[j].assign(bufferSize, 0);
+        images[j] = shm::FrameBuffer(bufferSize);
         homographies[j] = glm::mat3(0.0f);
         CreateTexture(textures[j]);
     }
@@ -164,7 +164,7 @@ void Panorama::StartEstimation() {
 void Panorama::TakeImages() {
     // Rows are padded to 4 bytes, which is what the default unpack alignment expects.
     for (int32_t i = 0; i < cameraCount; ++i) {
-        cameraMemory->ReadBuffer(images[i].data(), i);
+        cameraMemory->ReadBuffer(images[i], i);
         glBindTexture(GL_TEXTURE_2D, textures[i].Name());
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, imageWidth, imageHeight, GL_BGR, GL_UNSIGNED_BYTE,
                         images[i].data() + headerSize);

@@ -18,6 +18,7 @@
 #include "panorama/EstimationWorker.h"
 #include "panorama/HomographyEstimator.h"
 #include "panorama/RigCalibration.h"
+#include "shm/FrameBuffer.h"
 #include "shm/SHMManager.h"
 
 // One console line, without its line end.
@@ -101,7 +102,7 @@ private:
     ShaderProgram warpProgram;
     std::vector<Texture> textures;
     std::vector<glm::mat3> homographies;
-    std::vector<std::vector<uint8_t>> images;
+    std::vector<shm::FrameBuffer> images;
     glm::vec2 scaleFactor{1.0f, 1.0f};
     bool homographiesValid = false;
     std::vector<std::array<float, 9>> intrinsics;

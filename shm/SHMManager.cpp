@@ -1,7 +1,5 @@
 #include "shm/SHMManager.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cstring>
 #include <utility>
@@ -15,11 +13,10 @@ SHMManager::SHMManager(const std::wstring& flagName,
     flagMapping = shm::OpenOrCreate(this->flagName, flagSize, report);
     bufferMappings.resize(this->bufferPairs.size());
     for (size_t i = 0; i < this->bufferPairs.size(); ++i) {
-        bufferMappings[i].first = shm::OpenOrCreate(this->bufferPairs[i].first, bufferSize, report);
-        bufferMappings[i].second = shm::OpenOrCreate(this->bufferPairs[i].second, bufferSize, report);
+        bufferMappings[i].first.handle = shm::OpenOrCreate(this->bufferPairs[i].first, bufferSize, report);
+        bufferMappings[i].second.handle = shm::OpenOrCreate(this->bufferPairs[i].second, bufferSize, report);
     }
-    const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-    staging.reset(static_cast<uint8_t*>(std::aligned_alloc(page, (bufferSize + page - 1) / page * page)));
+    back = shm::FrameBuffer(bufferSize);
     lastFlag = 0;
     nextReplacementCheck = Clock::now() + kReplacementCheckInterval;
 }
@@ -44,27 +41,38 @@ bool SHMManager::FlagChanged() {
     return true;
 }
 
+bool SHMManager::ReadBuffer(shm::FrameBuffer& frame, int32_t pairIndex) {
+    if (frame.size() != bufferSize) frame = shm::FrameBuffer(bufferSize);
+    if (!CopyBuffer(back.data(), pairIndex)) return false;
+    swap(frame, back);
+    return true;
+}
+
 void SHMManager::ReadBuffer(void* destination, int32_t pairIndex) {
+    if (CopyBuffer(back.data(), pairIndex)) std::memcpy(destination, back.data(), bufferSize);
+}
+
+bool SHMManager::CopyBuffer(uint8_t* destination, int32_t pairIndex) {
     // A configuration may name fewer pairs than a consumer reads (none at all is
     // allowed); reading past the list would crash the viewer.
     if (pairIndex < 0 || static_cast<size_t>(pairIndex) >= bufferMappings.size()) {
         report("SHMManager: no buffer pair " + std::to_string(pairIndex) + " configured");
-        return;
+        return false;
     }
-    const shm::Handle* handle = nullptr;
+    MappedBuffer* buffer = nullptr;
     if (lastFlag == 0) {
-        handle = &bufferMappings[pairIndex].first;
+        buffer = &bufferMappings[pairIndex].first;
     } else if (lastFlag == 1) {
-        handle = &bufferMappings[pairIndex].second;
+        buffer = &bufferMappings[pairIndex].second;
     } else {
         report("Invalid sync flag value!");
-        return;
+        return false;
     }
-    if (!staging || !shm::Read(*handle, staging.get(), bufferSize)) {
+    if (!shm::ReadMapped(buffer->handle, buffer->view, destination, bufferSize)) {
         report("SHMManager: buffer is NULL after reading point cloud data from shared memory");
-        return;
+        return false;
     }
-    std::memcpy(destination, staging.get(), bufferSize);
+    return true;
 }
 
 // A producer restarted after its objects were removed makes new ones under the same
@@ -79,8 +87,8 @@ void SHMManager::ReopenReplaced() {
         lastFlag = 0;  // as at start-up: a new flag that reads 0 has published nothing yet
     }
     for (size_t i = 0; i < bufferPairs.size(); ++i) {
-        reopened = Reopen(bufferPairs[i].first, bufferSize, bufferMappings[i].first) || reopened;
-        reopened = Reopen(bufferPairs[i].second, bufferSize, bufferMappings[i].second) || reopened;
+        reopened = Reopen(bufferPairs[i].first, bufferMappings[i].first) || reopened;
+        reopened = Reopen(bufferPairs[i].second, bufferMappings[i].second) || reopened;
     }
     if (reopened) {
         report("SHMManager: the shared-memory objects of the group of \"" +
@@ -95,5 +103,12 @@ bool SHMManager::Reopen(const std::wstring& name, uint64_t size, shm::Handle& ha
     shm::Handle fresh = shm::OpenOrCreate(name, size, report);
     const bool reopened = static_cast<bool>(fresh);
     if (handle || fresh) handle = std::move(fresh);
+    return reopened;
+}
+
+// The mapping belongs to the object it was made of: a new object is mapped at its first read.
+bool SHMManager::Reopen(const std::wstring& name, MappedBuffer& buffer) {
+    const bool reopened = Reopen(name, bufferSize, buffer.handle);
+    if (reopened || !buffer.handle) buffer.view = shm::View{};
     return reopened;
 }

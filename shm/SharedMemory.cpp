@@ -12,6 +12,8 @@
 #include <cwchar>
 #include <iostream>
 
+#include "shm/GuardedCopy.h"
+
 namespace shm {
 namespace {
 
@@ -243,6 +245,19 @@ bool Read(const Handle& handle, void* destination, uint64_t bytes) {
         done += static_cast<uint64_t>(got);
     }
     return true;
+}
+
+bool ReadMapped(const Handle& handle, View& view, void* destination, uint64_t bytes) {
+    if (!handle) return false;
+    if (!view) {
+        view = View(MapView(handle, bytes), bytes);
+        if (!view) return false;
+    }
+    struct stat status {};
+    if (fstat(handle.Fd(), &status) != 0 || status.st_size < 0 || static_cast<uint64_t>(status.st_size) < bytes) {
+        return false;
+    }
+    return GuardedCopy(destination, view.Data(), bytes);
 }
 
 bool Replaced(const Handle& handle, const std::wstring& name) {

@@ -94,6 +94,11 @@ private:
     void* address = nullptr;
     uint64_t bytes = 0;
 };
+// Copies the first `bytes` bytes through `view`, mapping the object first when the view is
+// null. Checks the object's size before and survives its shrinking during the copy. False
+// for a null handle, an object smaller than that or a copy cut short; the destination is
+// then untouched, unless the object shrank during this very copy.
+bool ReadMapped(const Handle& handle, View& view, void* destination, uint64_t bytes);
 // Removes the object of that name; false when there was none or it could not be removed.
 bool Remove(const std::wstring& name);
 
