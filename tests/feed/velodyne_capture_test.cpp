@@ -13,6 +13,7 @@
 #include "support/TempDir.h"
 #include "support/TestConfig.h"
 #include "support/feed/SyntheticVelodyne.h"
+#include "support/feed/VelodyneCapturePlay.h"
 #include "tools/feed/sources/velodyne/Hdl64Calibration.h"
 #include "tools/feed/sources/velodyne/VelodyneCapturePublisher.h"
 #include "tools/feed/sources/velodyne/VelodynePacket.h"
@@ -21,18 +22,11 @@ namespace sv = synthetic_velodyne;
 
 namespace {
 
-constexpr size_t kFramePoints = 160000;  // a whole HDL-64E revolution of two returns, with room to spare
-
-std::unique_ptr<ArgsParser> Parse(const TestConfig& config) {
-    const char* argv[] = {"korvane", config.Path().c_str()};
-    return std::make_unique<ArgsParser>(2, argv);
-}
-
 TestConfigOptions Options() {
     TestConfigOptions options;
     options.cameras = 0;
     options.mapPath = kMapNotRead;
-    options.lidarPoints = kFramePoints;
+    options.lidarPoints = sv::kFramePoints;
     return options;
 }
 
@@ -40,41 +34,6 @@ TestConfigOptions Options() {
 double AzimuthOf(const LidarRecord& p) {
     const double a = -std::atan2(p.y, p.x) * 180.0 / M_PI;
     return a < 0 ? a + 360 : a;
-}
-
-struct Played {
-    std::vector<std::vector<LidarRecord>> frames;
-    size_t fixes = 0;
-    std::vector<std::string> notes;
-};
-
-// Every event of the capture's timeline published and read back as the viewer reads it.
-Played Play(const std::string& pcap, const FeedOptions& options, const TestConfig& config) {
-    const std::unique_ptr<ArgsParser> parsed = Parse(config);
-    Played played;
-    VelodyneCapturePublisher publisher(ReadUdpCapture(pcap, {kVelodyneDataPort, kVelodynePositionPort}), options,
-                                       *parsed, played.notes);
-    SHMManager lidar(config.lidar.flagName, config.lidar.bufferPairs, LidarFrameBytes(kFramePoints));
-    SHMManager map(config.map.flagName, config.map.bufferPairs, kVehicleMetadataBytes);
-    std::vector<LidarRecord> records(kFramePoints);
-    for (const ReplayEvent& event : publisher.Timeline().events) {
-        std::string why;
-        EXPECT_TRUE(publisher.Prepare(event, why)) << why;
-        publisher.Publish(event);
-        if (event.stream == ReplayStream::Position) {
-            EXPECT_TRUE(map.FlagChanged());
-            ++played.fixes;
-            continue;
-        }
-        EXPECT_TRUE(lidar.FlagChanged());
-        lidar.ReadBuffer(records.data(), 0);
-        std::vector<LidarRecord> frame;
-        for (const LidarRecord& r : records) {
-            if (r.x != 0 || r.y != 0 || r.z != 0) frame.push_back(r);
-        }
-        played.frames.push_back(std::move(frame));
-    }
-    return played;
 }
 
 }  // namespace
@@ -103,7 +62,7 @@ TEST(VelodyneCapture, EveryModelAndReturnModeDecodesOntoTheRoomCutAtTheWrap) {
             options.velodyneModel = m.option;
             if (m.model == VelodyneModel::Hdl64e) options.velodyneCalibration = calibration;
             TestConfig config(Options());
-            const Played played = Play(pcap, options, config);
+            const sv::Played played = sv::Play(pcap, options, config);
             EXPECT_TRUE(played.notes.empty()) << what << ": " << played.notes.front();
             ASSERT_EQ(played.frames.size(), 3u) << what;
             EXPECT_EQ(played.fixes, capture.positions.size()) << what;
@@ -162,7 +121,7 @@ TEST(VelodyneCapture, BadPacketsAndATruncatedCaptureAreToldAndTheRestIsPlayed) {
     const std::string pcap = folder.Write("capture.pcap", "");
     sv::WritePcap(pcap, capture);
     TestConfig config(Options());
-    const Played played = Play(pcap, FeedOptions(), config);
+    const sv::Played played = sv::Play(pcap, FeedOptions(), config);
     ASSERT_EQ(played.notes.size(), 1u);
     EXPECT_EQ(played.notes[0],
               "4 data packets not decoded: 1 not 1206 bytes, 1 a block without its FF EE or FF DD marker, 1 an "
@@ -174,7 +133,7 @@ TEST(VelodyneCapture, BadPacketsAndATruncatedCaptureAreToldAndTheRestIsPlayed) {
     std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
     const std::string cut = folder.Write("cut.pcap", bytes.substr(0, 24 + (16 + 1248) * (good / 2) + 700));
     TestConfig fresh(Options());
-    const Played truncated = Play(cut, FeedOptions(), fresh);
+    const sv::Played truncated = sv::Play(cut, FeedOptions(), fresh);
     ASSERT_FALSE(truncated.notes.empty());
     EXPECT_NE(truncated.notes.back().find("the capture ends early: truncated dump file"), std::string::npos)
         << truncated.notes.back();

@@ -11,6 +11,8 @@
 #include "shm/SharedMemory.h"
 #include "tools/feed/core/FeedConfig.h"
 #include "tools/feed/core/FeedSources.h"
+#include "tools/feed/core/LiveRunner.h"
+#include "tools/feed/core/LiveSources.h"
 #include "tools/feed/core/StopSignal.h"
 
 namespace {
@@ -37,12 +39,22 @@ int RunFeed(const FeedOptions& options) {
         std::cerr << "korvane-feed: " << e.what() << std::endl;
         return 1;
     }
-    if (sources.empty()) {
-        std::cerr << "korvane-feed: nothing to publish; give at least one source (see --help)" << std::endl;
+    ConsoleLines console;
+    std::vector<std::unique_ptr<LiveSource>> live = MakeLiveSources(options, *config, console);
+    if (sources.empty() && live.empty()) {
+        console.Err("korvane-feed: nothing to publish; give at least one source (see --help)");
         return 1;
     }
 
     InstallStopSignals();
+    const size_t liveCount = live.size();
+    LiveRunner runner(std::move(live), console);
+    if (sources.empty()) {
+        // Only live sources: they run until a stop is asked for or all have ended.
+        while (!StopRequested() && !runner.AllEnded()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        runner.Stop();
+        return runner.Failed() == liveCount ? 1 : 0;
+    }
     using Clock = std::chrono::steady_clock;
     const auto period =
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / options.rateHz));
@@ -58,14 +70,15 @@ int RunFeed(const FeedOptions& options) {
             }
         }
         if (!published) line += " nothing new";
-        std::cout << line << std::endl;
+        console.Out(line);
         // After a stall, carry on at the rate from now rather than publishing a burst.
         next = std::max(next + period, Clock::now() - period);
         SleepUntil(next);
     }
+    runner.Stop();
     for (const auto& source : sources) {
         const std::string summary = source->Summary();
-        if (!summary.empty()) std::cerr << "korvane-feed: " << summary << std::endl;
+        if (!summary.empty()) console.Err("korvane-feed: " + summary);
     }
     return 0;
 }

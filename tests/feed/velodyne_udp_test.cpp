@@ -1,0 +1,150 @@
+// The same Velodyne packets as a capture, sent over the loopback interface to the feed.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+
+#include "formats/VehicleMetadata.h"
+#include "shm/SHMManager.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
+#include "support/TestConfig.h"
+#include "support/feed/SyntheticVelodyne.h"
+#include "support/feed/VelodyneCapturePlay.h"
+#include "tools/feed/sources/velodyne/RevolutionCutter.h"
+#include "tools/feed/sources/velodyne/VelodyneDecoder.h"
+#include "tools/feed/sources/velodyne/VelodynePacket.h"
+
+namespace sv = synthetic_velodyne;
+
+namespace {
+
+// A port of 127.0.0.1 free a moment ago: the kernel's choice for a socket bound to port 0.
+uint16_t EphemeralPort() {
+    const int probe = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    close(probe);
+    return ntohs(address.sin_port);
+}
+
+class Sender {
+public:
+    Sender() : fd(socket(AF_INET, SOCK_DGRAM, 0)) {}
+    ~Sender() { close(fd); }
+    void Send(const std::vector<uint8_t>& payload, uint16_t port) const {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(sendto(fd, payload.data(), payload.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+                  static_cast<ssize_t>(payload.size()));
+    }
+
+private:
+    int fd;
+};
+
+// The packets in which a new revolution begins.
+std::vector<size_t> CutPackets(const sv::Capture& capture) {
+    VelodyneDecoder decoder(std::nullopt, std::nullopt);
+    RevolutionCutter cutter;
+    std::vector<VelodyneFiring> firings;
+    std::vector<size_t> cuts;
+    for (size_t n = 0; n < capture.packets.size(); ++n) {
+        decoder.Decode(capture.packets[n].data(), capture.packets[n].size(), firings);
+        bool cut = false;
+        for (const VelodyneFiring& f : firings) cut = cutter.Starts(f.azimuth) || cut;
+        if (cut) cuts.push_back(n);
+    }
+    return cuts;
+}
+
+bool Same(const std::vector<LidarRecord>& a, const std::vector<LidarRecord>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(LidarRecord)) == 0;
+}
+
+}  // namespace
+
+TEST(VelodyneUdp, TheSamePacketsOverLoopbackGiveTheCapturesFrames) {
+    for (const auto& [model, mode] :
+         {std::pair{VelodyneModel::Vlp16, kVelodyneStrongest}, std::pair{VelodyneModel::Hdl32e, kVelodyneDual}}) {
+        SCOPED_TRACE(ModelName(model));
+        TempDir folder;
+        const sv::Capture capture = sv::Packets(BuiltInGeometry(model), mode, 2.5, 90.0);
+        const std::string pcap = folder.Write("capture.pcap", "");
+        sv::WritePcap(pcap, capture);
+        TestConfigOptions options;
+        options.cameras = 0;
+        options.mapPath = kMapNotRead;
+        options.lidarPoints = sv::kFramePoints;
+        TestConfig replayed(options), live(options);
+        const sv::Played expected = sv::Play(pcap, FeedOptions(), replayed);
+        ASSERT_EQ(expected.frames.size(), 3u);
+
+        const uint16_t dataPort = EphemeralPort(), positionPort = EphemeralPort();
+        SHMManager lidar(live.lidar.flagName, live.lidar.bufferPairs, LidarFrameBytes(sv::kFramePoints));
+        SHMManager map(live.map.flagName, live.map.bufferPairs, kVehicleMetadataBytes);
+        ChildProcess feed({FEED_BIN, live.Path(), "--velodyne-udp", "127.0.0.1:" + std::to_string(dataPort),
+                           "--velodyne-position-port", std::to_string(positionPort)});
+        ASSERT_TRUE(feed.WaitFor("Velodyne: listening on 127.0.0.1:" + std::to_string(dataPort))) << feed.Err();
+
+        Sender sender;
+        sender.Send(std::vector<uint8_t>(100, 0xEE), dataPort);  // a packet that is no data packet
+        const std::vector<size_t> cuts = CutPackets(capture);
+        ASSERT_EQ(cuts.size(), 2u);
+        size_t sent = 0;
+        std::vector<LidarRecord> records(sv::kFramePoints);
+        // Each revolution is published once the first packet of the next arrives: send up
+        // to it, then wait for the frame before sending on, so that none is replaced unseen.
+        for (size_t r = 0; r < cuts.size(); ++r) {
+            for (; sent <= cuts[r]; ++sent) {
+                sender.Send(capture.packets[sent], dataPort);
+                if (sent % 10 == 9) sender.Send(capture.positions[sent / 10], positionPort);
+            }
+            ASSERT_TRUE(feed.WaitFor("Velodyne revolution " + std::to_string(r + 1) + ": ")) << feed.Err();
+            ASSERT_TRUE(lidar.FlagChanged());
+            lidar.ReadBuffer(records.data(), 0);
+            EXPECT_TRUE(Same(sv::NonEmpty(records), expected.frames[r])) << "revolution " << r + 1;
+        }
+        EXPECT_TRUE(map.FlagChanged()) << "the position packets' fixes";
+        feed.Signal(SIGTERM);
+        EXPECT_EQ(feed.Wait(), 0);
+        EXPECT_NE(feed.Err().find("korvane-feed: Velodyne: a data packet with not 1206 bytes (not decoded; told once)"),
+                  std::string::npos)
+            << feed.Err();
+        EXPECT_NE(feed.Err().find("korvane-feed: Velodyne: 2 revolutions, "), std::string::npos) << feed.Err();
+        EXPECT_NE(feed.Err().find("; 1 data packets not decoded: 1 not 1206 bytes"), std::string::npos) << feed.Err();
+    }
+}
+
+TEST(VelodyneUdp, APortInUseIsToldAndTheOtherSourcesGoOn) {
+    TestConfigOptions options;
+    options.cameras = 0;
+    options.mapPath = kMapNotRead;
+    TestConfig config(options);
+    const uint16_t port = EphemeralPort();
+    const int taken = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    // Alone it ends the feed; beside a working source it is told and the feed goes on.
+    const ProcessResult alone = RunProcess({FEED_BIN, config.Path(), "--velodyne-udp",
+                                            "127.0.0.1:" + std::to_string(port), "--velodyne-position-port", "0"});
+    EXPECT_EQ(alone.exitCode, 1);
+    EXPECT_NE(alone.err.find("korvane-feed: Velodyne failed: cannot listen on 127.0.0.1:" + std::to_string(port) +
+                             ": Address already in use; the other sources go on"),
+              std::string::npos)
+        << alone.err;
+    close(taken);
+}

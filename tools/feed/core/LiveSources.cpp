@@ -1,0 +1,33 @@
+#include "tools/feed/core/LiveSources.h"
+
+#include <functional>
+#include <stdexcept>
+
+#include "tools/feed/sources/velodyne/VelodyneUdpSource.h"
+
+namespace {
+
+// Each asked-for source by its name and how to make it.
+std::vector<std::pair<std::string, std::function<std::unique_ptr<LiveSource>()>>> Asked(const FeedOptions& options,
+                                                                                        const ArgsParser& config) {
+    std::vector<std::pair<std::string, std::function<std::unique_ptr<LiveSource>()>>> asked;
+    if (options.velodyneUdpPort != 0) {
+        asked.emplace_back("Velodyne", [&] { return std::make_unique<VelodyneUdpSource>(options, config); });
+    }
+    return asked;
+}
+
+}  // namespace
+
+std::vector<std::unique_ptr<LiveSource>> MakeLiveSources(const FeedOptions& options, const ArgsParser& config,
+                                                         ConsoleLines& console) {
+    std::vector<std::unique_ptr<LiveSource>> sources;
+    for (const auto& [name, make] : Asked(options, config)) {
+        try {
+            sources.push_back(make());
+        } catch (const std::exception& e) {
+            console.Err("korvane-feed: " + name + " failed: " + e.what() + "; the other sources go on");
+        }
+    }
+    return sources;
+}
