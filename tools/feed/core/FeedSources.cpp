@@ -6,6 +6,7 @@
 #include "tools/feed/sources/positions/PositionSource.h"
 #include "tools/feed/sources/scans/LidarSource.h"
 #include "tools/feed/sources/scene/SceneLidarSource.h"
+#include "tools/feed/sources/simulation/SimulatedCameraSource.h"
 #include "tools/feed/sources/simulation/SimulatedLidarSource.h"
 #include "tools/feed/sources/simulation/SimulatedPositionSource.h"
 
@@ -23,6 +24,13 @@ void AddSimulatedSources(const FeedOptions& options, const ArgsParser& config,
     const auto simulation = std::make_shared<const Simulation>(settings);
     if (!config.lidar.bufferPairs.empty())
         sources.push_back(std::make_unique<SimulatedLidarSource>(config.lidar, simulation));
+    if (!config.rotations.empty()) {
+        std::vector<CameraMount> cameras;
+        for (size_t i = 0; i < config.rotations.size(); ++i)
+            cameras.push_back({config.rotations[i], config.translations[i], config.intrinsics[i], config.imageWidth,
+                               config.imageHeight});
+        sources.push_back(std::make_unique<SimulatedCameraSource>(config.camera, std::move(cameras), simulation));
+    }
     if (!config.map.bufferPairs.empty())
         sources.push_back(std::make_unique<SimulatedPositionSource>(config.map, simulation, options.gpsNoiseMetres));
 }
