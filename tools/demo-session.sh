@@ -2,11 +2,12 @@
 # Runs inside Xvfb: starts the feed and the viewer, steps through the views with key
 # presses, saves a screenshot of the window for each, then stops both.
 set -euo pipefail
-build=$1 config=$2 out=$3
+build=$1 config=$2 out=$3 extract=$4
 
+# 120 m south down a street in Vaduz, a left turn at the junction, 57 m east, at 6 m/s.
 "$build/korvane-feed" "$config" --clean >/dev/null
-"$build/korvane-feed" "$config" --lidar-scene --positions "$out/drive.txt" \
-  --camera-views ../shared/data/images/park-4000x3000.jpg --photo-hfov 90 --rate 10 > "$out/feed.log" &
+"$build/korvane-feed" "$config" --simulate "$extract" --route 47.1366479,9.5188769,47.1355522,9.5196493 \
+  --speed 6 --rate 10 > "$out/feed.log" &
 feed=$!
 "$build/korvane" "$config" < /dev/null > "$out/viewer.log" 2>&1 &
 viewer=$!
@@ -29,6 +30,7 @@ shot() {
 key() { xdotool key --window "$window" "$1"; }
 
 ticks() { grep -c '^tick' "$out/feed.log" || true; }
+driven() { tail -1 "$out/feed.log" | sed -n 's/.*(\([0-9.]*\) m driven).*/\1/p' | cut -d. -f1; }
 stitches() { grep -c 'UPDATING HOMOGRAPHIES' "$out/viewer.log" || true; }
 last_stitch() { awk '/UPDATING HOMOGRAPHIES/ { block = "" } { block = block $0 "\n" } END { printf "%s", block }' "$out/viewer.log"; }
 # The viewer sees a flag of 0 at start-up as "nothing yet", so its first estimation may
@@ -50,8 +52,12 @@ key 2; shot 2-texture-colouring 1
 for _ in 1 2 3 4 5 6 7 8; do key Left; done; shot 3-panorama-turned-left 1
 key 1
 key g; key 3; shot 4-ground-plane 2
-key 1; xdotool keydown --window "$window" w; sleep 1.2; xdotool keyup --window "$window" w; shot 5-flown-closer 5
-key m; shot 6-map-hidden-light 1
+key 1
+# Through the turn and 30 m on: the heading follows, and a new fit lays the map on the road.
+until [ "$(driven)" -ge 150 ] 2>/dev/null; do sleep 0.2; done
+key g; shot 5-after-the-turn 2
+key 2; shot 6-after-the-turn-texture 1
+key 1; key m; shot 7-map-hidden-light 1
 
 kill -TERM $viewer
 wait $viewer || true

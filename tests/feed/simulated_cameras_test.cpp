@@ -14,6 +14,7 @@
 #include "lidar/LiDARPointCloud.h"
 #include "panorama/CameraGrayscale.h"
 #include "panorama/HomographyEstimator.h"
+#include "panorama/RigCalibration.h"
 #include "support/GlContext.h"
 #include "support/OffscreenTarget.h"
 #include "support/ShmObjects.h"
@@ -69,42 +70,56 @@ cv::Matx33d Matrix(const std::array<float, 9>& rowByRow) {
     return RowByRow(rowByRow);
 }
 
-TEST(SimulatedCameras, PanoramaMatchingFindsTheCalibrationsHomographiesWithinTwoPixels) {
-    std::vector<std::array<float, 9>> intrinsics(4, Mount(0).K);
-    HomographyEstimator estimator(intrinsics, kWidth, kHeight);
+// The largest distance in pixels between where `estimated` and `truth` (texture
+// coordinates of one camera to another's) put the points of the first camera that the
+// truth puts inside the second; `overlap` counts those points.
+double WorstPixels(const cv::Matx33d& estimated, const cv::Matx33d& truth, int& overlap) {
+    double worst = 0;
+    overlap = 0;
+    for (double x = 4; x < kWidth; x += 8) {
+        for (double y = 4; y < kHeight; y += 8) {
+            const cv::Vec3d p(x / kWidth, 1 - y / kHeight, 1);
+            const cv::Vec3d want = truth * p, got = estimated * p;
+            const double ws = want[0] / want[2], wt = want[1] / want[2];
+            if (ws < 0 || ws > 1 || wt < 0 || wt > 1) continue;
+            ++overlap;
+            worst = std::max(worst, std::hypot((got[0] / got[2] - ws) * kWidth, (got[1] / got[2] - wt) * kHeight));
+        }
+    }
+    return worst;
+}
+
+TEST(SimulatedCameras, PanoramaEstimateOnTheRenderedViewsAgreesWithTheCalibrationWithinTwoPixels) {
+    std::vector<std::array<float, 9>> intrinsics, rotations;
+    std::vector<cv::Mat> grays(4);
     for (size_t i = 0; i < 4; ++i) {
+        intrinsics.push_back(Mount(i).K);
+        rotations.push_back(Mount(i).R);
         const std::vector<uint8_t> payload = EncodeCameraPayload(Views()[i]);
-        CameraGrayscale(payload.data() + kCameraHeaderBytes, kWidth, kHeight, estimator.grayImages[i]);
+        CameraGrayscale(payload.data() + kCameraHeaderBytes, kWidth, kHeight, grays[i]);
         cv::imwrite(std::string(BUILD_DIR) + "/simulated-camera-" + std::to_string(i) + ".png", Views()[i]);
     }
-    // Texture coordinates: s = x / width, t from the bottom row.
-    const cv::Matx33d T(1.0 / kWidth, 0, 0, 0, -1.0 / kHeight, 1, 0, 0, 1);
-    for (int a = 0; a < 3; ++a) {
-        const int b = a + 1;
-        testing::internal::CaptureStdout();
-        const cv::Mat estimated = estimator.EstimatePair(a, b);
-        const std::string printed = testing::internal::GetCapturedStdout();
-        ASSERT_FALSE(estimated.empty()) << printed;
-        const cv::Matx33d H(estimated);
-        const cv::Matx33d K = Matrix(Mount(a).K);
-        const cv::Matx33d truth = T * K * Matrix(Mount(b).R) * Matrix(Mount(a).R).t() * K.inv() * T.inv();
-        // Over the part of image a that image b sees too.
-        double worst = 0;
+    const RigCalibration calibration(intrinsics, rotations, kWidth, kHeight);
+    const EstimationResult result = HomographyEstimator(calibration, grays).Estimate();
+    ASSERT_TRUE(result.ok);
+    ASSERT_EQ(result.pairs.size(), 3u);
+    for (const PairOutcome& pair : result.pairs) {
+        EXPECT_TRUE(pair.accepted) << pair.from << " -> " << pair.to << ": " << pair.reason;
         int overlap = 0;
-        for (double x = 0; x < kWidth; x += 8) {
-            for (double y = 0; y < kHeight; y += 8) {
-                const cv::Vec3d p(x / kWidth, 1 - y / kHeight, 1);
-                const cv::Vec3d want = truth * p, got = H * p;
-                const double ws = want[0] / want[2], wt = want[1] / want[2];
-                if (ws < 0 || ws > 1 || wt < 0 || wt > 1) continue;
-                ++overlap;
-                worst = std::max(worst, std::hypot((got[0] / got[2] - ws) * kWidth, (got[1] / got[2] - wt) * kHeight));
-            }
-        }
-        std::cout << "cameras " << a << " -> " << b << ": " << overlap << " points of the overlap, worst " << worst
-                  << " px" << std::endl;
+        const double worst = WorstPixels(pair.homography, calibration.PairHomography(pair.from, pair.to), overlap);
+        std::cout << "cameras " << pair.from << " -> " << pair.to << ": " << pair.inliers << " inliers of "
+                  << pair.matches << " matches, worst " << worst << " px over " << overlap << " points" << std::endl;
         EXPECT_GT(overlap, 1000);
-        EXPECT_LE(worst, 2.0) << "cameras " << a << " -> " << b;
+        EXPECT_LE(worst, 2.0) << pair.from << " -> " << pair.to;
+    }
+    // Every camera placed by its features, where the calibration would place it.
+    const int m = calibration.Middle();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(result.estimated[static_cast<size_t>(i)]) << "camera " << i;
+        int overlap = 0;
+        EXPECT_LE(WorstPixels(result.fromMiddle[static_cast<size_t>(i)], calibration.PairHomography(m, i), overlap),
+                  2.0)
+            << "camera " << i;
     }
 }
 

@@ -73,7 +73,7 @@ cv::Vec3b Facade(const SimulatedWorld& world, const RayHit& hit, const glm::vec3
     const bool window =
         v > 1.0f && v < wall.height - 0.6f && inFloor > 0.9f && inFloor < 2.3f && inBay > 0.9f && inBay < 2.1f;
     if (window) return Shade(cv::Vec3f(70, 55, 45), 1.0f + 0.25f * pattern);
-    return Shade(BuildingPaint(wall.building), 0.8f + 0.3f * pattern);
+    return Shade(BuildingPaint(wall.building), 0.9f + 0.15f * pattern);
 }
 
 cv::Vec3b Road(const WorldIndex& index, const RayHit& hit, float footprint) {
