@@ -3,6 +3,7 @@
 // colours on the points in the texture colouring.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -116,23 +117,26 @@ TEST(PanoramaEndToEnd, FourCameraViewsStitchIntoOnePanoramaThatTheArrowsTurn) {
     ASSERT_FALSE(stitched.empty());
     const cv::Mat upper = stitched(kViewerUpperHalf);
 
-    // Letterboxed: the canvas (4 x 1280 by 1344) keeps its shape in 640 x 240, so it
-    // fills the width and 0.7 of the height, centred, with bands of the clear colour
-    // above and below.
-    const int canvasHeight = cvRound(240 * (2.0 * 640 / 480) / (4.0 * 1280 / 1344));
+    // Letterboxed: the canvas (4 image widths by 1.4 heights) keeps its shape in
+    // 640 x 240, so it fills the width and 0.7 of the height, centred, with bands of
+    // the clear colour above and below.
+    const int w = options.width, h = options.height;
+    const int canvasHeight = cvRound(240 * (2.0 * 640 / 480) / (4.0 * w / (1.4 * h)));
     const cv::Rect canvas(0, (240 - canvasHeight) / 2, 640, canvasHeight);
     EXPECT_GT(FractionNear(upper, cv::Rect(0, 0, 640, canvas.y - 2), cv::Scalar(0, 0, 0), 2), 0.99);
     EXPECT_GT(FractionNear(upper, cv::Rect(0, canvas.br().y + 2, 640, 240 - canvas.br().y - 2), cv::Scalar(0, 0, 0), 2),
               0.99);
 
     // Seamless: the canvas is the picture of a virtual camera with camera 2's K, looking
-    // halfway between cameras 1 and 2 (yaw 0, 10 degrees down), 4 widths by 1.4 heights,
-    // the principal point in the middle. Where the panorama shows something it must be
-    // that picture; a misplaced camera or a seam would stand out.
+    // halfway between cameras 1 and 2 (yaw 0, tilted down as the cameras are: R's last
+    // entry is -sin of the tilt), 4 widths by 1.4 heights, the principal point in the
+    // middle. Where the panorama shows something it must be that picture; a misplaced
+    // camera or a seam would stand out.
     const std::array<float, 9> K = options.intrinsics[2];
-    const std::array<float, 9> canvasK{K[0], 0, 2 * 1280.0f, 0, K[4], 0.7f * 960, 0, 0, 1};
+    const double tiltDegrees = std::asin(-options.rotations[2][8]) * 180 / 3.141592653589793;
+    const std::array<float, 9> canvasK{K[0], 0, 2.0f * w, 0, K[4], 0.7f * h, 0, 0, 1};
     const cv::Mat expectedCanvas =
-        RenderCameraView(cv::imread(photo), 90, TurnedCameraRotation(0, 10), canvasK, 4 * 1280, 1344);
+        RenderCameraView(cv::imread(photo), 90, TurnedCameraRotation(0, tiltDegrees), canvasK, 4 * w, cvRound(1.4 * h));
     cv::Mat expected;
     cv::resize(expectedCanvas, expected, canvas.size(), 0, 0, cv::INTER_AREA);
     const cv::Mat shown = upper(canvas);
