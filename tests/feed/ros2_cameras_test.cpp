@@ -89,6 +89,7 @@ TEST(Ros2Cameras, ImageEncodingsArriveAsTheConfiguredBgrImage) {
     const cv::Mat rgb = converted(cv::COLOR_BGR2RGB), bgra = converted(cv::COLOR_BGR2BGRA),
                   rgba = converted(cv::COLOR_BGR2RGBA);
     const cv::Mat paddedRows = Padded(bgr, 5);
+    const cv::Mat oddStep = Padded(wide, 1);  // not a whole number of 16-bit values
     const struct {
         const char* encoding;
         const cv::Mat* pixels;
@@ -104,6 +105,7 @@ TEST(Ros2Cameras, ImageEncodingsArriveAsTheConfiguredBgrImage) {
         {"mono16", &wide, false, kWidth * 2, &grayAsBgr},
         {"mono16", &wideBigEndian, true, kWidth * 2, &grayAsBgr},
         {"bgr8", &paddedRows, false, kWidth * 3 + 5, &bgr},
+        {"mono16", &oddStep, false, kWidth * 2 + 1, &grayAsBgr},
     };
     Ros2Bridge bridge(Cameras(1));
     DdsEntity writer = bridge.Writer(bridge.CameraTopic(0), &sensor_msgs_msg_dds__Image__desc);

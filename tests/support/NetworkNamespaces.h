@@ -16,6 +16,7 @@ public:
 
     // Empty when everything was made; otherwise what failed.
     const std::string& Error() const { return error; }
+    const std::string& Name(int side) const { return names[side]; }
     const std::string& Interface(int side) const { return interfaces[side]; }
     std::string Address(int side) const { return side == 0 ? "10.222.0.1" : "10.222.0.2"; }
     // The command line that runs `args` in one side's namespace with Cyclone DDS bound to

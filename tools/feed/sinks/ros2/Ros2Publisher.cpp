@@ -102,29 +102,33 @@ void Ros2Publisher::PublishLidar(const uint8_t* frame, int64_t stampNs) {
 }
 
 void Ros2Publisher::PublishCameras(const std::vector<const uint8_t*>& payloads, int64_t stampNs) {
-    for (size_t i = 0; i < cameras.size() && i < payloads.size(); ++i) {
-        const cv::Mat bgr = DecodeCameraPayload(payloads[i], width, height);
-        const std::string frameId = CameraFrame(i);
-        if (IsCompressedImageTopic(topics.cameras[i])) {
-            std::vector<uint8_t> jpeg;
-            cv::imencode(".jpg", bgr, jpeg, {cv::IMWRITE_JPEG_QUALITY, 90});
-            sensor_msgs_msg_dds__CompressedImage_ message{};
-            message.header = HeaderOf(stampNs, frameId);
-            message.format = const_cast<char*>("jpeg");
-            message.data = BorrowedBytes(jpeg.data(), jpeg.size());
-            dds_write(cameras[i].Get(), &message);
-            continue;
-        }
-        sensor_msgs_msg_dds__Image_ message{};
+    // One after the other: sent at once, four 1920 x 1200 images overrun a receiver's
+    // socket buffer, and best-effort readers lose what overruns it.
+    for (size_t i = 0; i < cameras.size() && i < payloads.size(); ++i) PublishCamera(i, payloads[i], stampNs);
+}
+
+void Ros2Publisher::PublishCamera(size_t i, const uint8_t* payload, int64_t stampNs) {
+    const cv::Mat bgr = DecodeCameraPayload(payload, width, height);
+    const std::string frameId = CameraFrame(i);
+    if (IsCompressedImageTopic(topics.cameras[i])) {
+        std::vector<uint8_t> jpeg;
+        cv::imencode(".jpg", bgr, jpeg, {cv::IMWRITE_JPEG_QUALITY, 90});
+        sensor_msgs_msg_dds__CompressedImage_ message{};
         message.header = HeaderOf(stampNs, frameId);
-        message.height = static_cast<uint32_t>(height);
-        message.width = static_cast<uint32_t>(width);
-        message.encoding = const_cast<char*>("bgr8");
-        message.is_bigendian = 0;
-        message.step = static_cast<uint32_t>(width * 3);
-        message.data = BorrowedBytes(bgr.data, bgr.total() * bgr.elemSize());
+        message.format = const_cast<char*>("jpeg");
+        message.data = BorrowedBytes(jpeg.data(), jpeg.size());
         dds_write(cameras[i].Get(), &message);
+        return;
     }
+    sensor_msgs_msg_dds__Image_ message{};
+    message.header = HeaderOf(stampNs, frameId);
+    message.height = static_cast<uint32_t>(height);
+    message.width = static_cast<uint32_t>(width);
+    message.encoding = const_cast<char*>("bgr8");
+    message.is_bigendian = 0;
+    message.step = static_cast<uint32_t>(width * 3);
+    message.data = BorrowedBytes(bgr.data, bgr.total() * bgr.elemSize());
+    dds_write(cameras[i].Get(), &message);
 }
 
 void Ros2Publisher::PublishMetadata(const VehicleMetadata& record, int64_t stampNs) {

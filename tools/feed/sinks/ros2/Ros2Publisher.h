@@ -35,6 +35,7 @@ public:
 
 private:
     std::vector<dds_entity_t> Writers() const;
+    void PublishCamera(size_t camera, const uint8_t* payload, int64_t stampNs);
 
     Ros2Participant participant;
     Ros2Topics topics;

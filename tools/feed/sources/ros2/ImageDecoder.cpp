@@ -1,6 +1,7 @@
 #include "tools/feed/sources/ros2/ImageDecoder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
@@ -45,27 +46,25 @@ cv::Mat DecodeImage(const ImageView& image) {
                                  " = " + std::to_string(needed) + " bytes, but the data holds " +
                                  std::to_string(image.size));
     }
-    // A view of the message's bytes; nothing is copied until the conversion.
-    const cv::Mat view(static_cast<int>(image.height), static_cast<int>(image.width), encoding->type,
-                       const_cast<uint8_t*>(image.data), image.step);
-    cv::Mat pixels = view;
+    // The rows copied out one by one: a step need not be a whole number of pixels, nor of
+    // 16-bit values, which OpenCV's matrices require of theirs.
+    cv::Mat pixels(static_cast<int>(image.height), static_cast<int>(image.width), encoding->type);
+    for (int y = 0; y < pixels.rows; ++y) {
+        std::memcpy(pixels.ptr(y), image.data + static_cast<size_t>(y) * image.step, static_cast<size_t>(rowBytes));
+    }
     if (encoding->type == CV_16UC1) {
-        cv::Mat wide = view.clone();
-        const bool swap = image.bigEndian != (cv::Mat(1, 1, CV_16UC1, cv::Scalar(1)).data[0] == 0);
-        if (swap) {
-            for (int y = 0; y < wide.rows; ++y) {
-                uint16_t* row = wide.ptr<uint16_t>(y);
-                for (int x = 0; x < wide.cols; ++x) row[x] = static_cast<uint16_t>(row[x] << 8 | row[x] >> 8);
+        const bool hostBigEndian = cv::Mat(1, 1, CV_16UC1, cv::Scalar(1)).data[0] == 0;
+        if (image.bigEndian != hostBigEndian) {
+            for (int y = 0; y < pixels.rows; ++y) {
+                uint16_t* row = pixels.ptr<uint16_t>(y);
+                for (int x = 0; x < pixels.cols; ++x) row[x] = static_cast<uint16_t>(row[x] << 8 | row[x] >> 8);
             }
         }
-        wide.convertTo(pixels, CV_8UC1, 1.0 / 256.0);
+        pixels.convertTo(pixels, CV_8UC1, 1.0 / 256.0);
     }
+    if (encoding->toBgr < 0) return pixels;
     cv::Mat bgr;
-    if (encoding->toBgr < 0) {
-        bgr = pixels.clone();
-    } else {
-        cv::cvtColor(pixels, bgr, encoding->toBgr);
-    }
+    cv::cvtColor(pixels, bgr, encoding->toBgr);
     return bgr;
 }
 
