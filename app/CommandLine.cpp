@@ -12,6 +12,7 @@ CommandLineRequest ReadCommandLine(int argc, const char* const argv[]) {
     if (argc < 2) return CommandLineRequest::kNoConfiguration;
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) return CommandLineRequest::kHelp;
     if (std::strcmp(argv[1], "--version") == 0) return CommandLineRequest::kVersion;
+    if (std::strcmp(argv[1], "view") == 0) return CommandLineRequest::kView;
     return CommandLineRequest::kRun;
 }
 
@@ -23,8 +24,12 @@ std::string UsageLine() {
 std::string HelpText() {
     std::ostringstream text;
     text << "Usage: " << variant::kProgramName << " CONFIG.json\n"
+         << "       " << variant::kProgramName
+         << " view FILE... [--map EXTRACT] [--camera IMAGE]... [--positions FILE]\n"
          << "Shows a vehicle's LiDAR point cloud, camera panorama and road map, read from shared memory\n"
-         << "under the names that the JSON configuration gives.\n\n"
+         << "under the names that the JSON configuration gives. `view` opens scans (.bin, .pcd, .ply,\n"
+         << "folders of them) or a KITTI drive at once: it writes a configuration with fresh names,\n"
+         << "runs korvane-feed on the files beside the viewer and removes both and the names at the end.\n\n"
          << "  --help, -h   this text\n"
          << "  --version    the version\n\n"
          << "Keys:\n";

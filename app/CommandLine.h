@@ -2,7 +2,7 @@
 #include <string>
 
 // What the command line asks for, decided before any window or context exists.
-enum class CommandLineRequest { kRun, kHelp, kVersion, kNoConfiguration };
+enum class CommandLineRequest { kRun, kView, kHelp, kVersion, kNoConfiguration };
 
 // Only the first argument counts, as for the configuration path.
 CommandLineRequest ReadCommandLine(int argc, const char* const argv[]);

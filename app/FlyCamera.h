@@ -1,6 +1,9 @@
 #pragma once
 #include <glm/glm.hpp>
 
+// The vertical field of view of the 3D view, radians (60°).
+inline constexpr float kSceneFieldOfView = 1.0471976f;
+
 // Free-flying camera of the 3D view: eye and target move together along the
 // forward and right directions; the mouse turns the target around the eye.
 class FlyCamera {

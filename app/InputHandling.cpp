@@ -1,14 +1,15 @@
 // What every SDL event does once the user-interface layer has seen it.
 #include <imgui.h>
 
+#include "app/InspectionCamera.h"
 #include "app/ViewerApp.h"
 #include "config/Variant.h"
 #include "lidar/ColoringModes.h"
 
 void ViewerApp::Resize(int width, int height) {
-    SetWindowProjection(camera, width, height);
     windowWidth = width;
     windowHeight = height;
+    SetSceneProjection(camera, width, SceneHeight());
 }
 
 void ViewerApp::HandleEvent(const SDL_Event& event, bool& quit) {
@@ -29,9 +30,29 @@ void ViewerApp::HandleEvent(const SDL_Event& event, bool& quit) {
             if (!io.WantCaptureKeyboard) OnKeyUp(event.key);
             break;
         case SDL_MOUSEMOTION:
-            if (!io.WantCaptureMouse && (event.motion.state & SDL_BUTTON_LMASK) != 0) {
-                camera.Look(static_cast<float>(event.motion.xrel) / 100.0f,
-                            static_cast<float>(event.motion.yrel) / 100.0f);
+            if (io.WantCaptureMouse) break;
+            if ((event.motion.state & SDL_BUTTON_LMASK) != 0) {
+                const float deltaYaw = static_cast<float>(event.motion.xrel) / 100.0f;
+                const float deltaPitch = static_cast<float>(event.motion.yrel) / 100.0f;
+                if (orbitMode) {
+                    Orbit(camera, deltaYaw, deltaPitch);
+                } else {
+                    camera.Look(deltaYaw, deltaPitch);
+                }
+            } else if ((event.motion.state & (SDL_BUTTON_RMASK | SDL_BUTTON_MMASK)) != 0) {
+                Pan(camera, static_cast<float>(event.motion.xrel), static_cast<float>(event.motion.yrel), SceneView());
+            }
+            break;
+        case SDL_MOUSEWHEEL:
+            if (!io.WantCaptureMouse && event.wheel.y != 0) {
+                const int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+                int x = 0;
+                int y = 0;
+                SDL_GetMouseState(&x, &y);
+                // The 3D view is the window's bottom part.
+                const int top = windowHeight - SceneHeight();
+                ZoomTowards(camera, static_cast<float>(notches), static_cast<float>(x), static_cast<float>(y - top),
+                            SceneView());
             }
             break;
         default:
@@ -58,6 +79,11 @@ void ViewerApp::OnKeyDown(const SDL_KeyboardEvent& key) {
     if (code == SDLK_RIGHT) panorama->StepRotation(-0.017453292519943295);
     if (code == SDLK_LEFT) panorama->StepRotation(0.017453292519943295);
     if (code == SDLK_c) ResetView();
+    if (code == SDLK_o && key.repeat == 0) orbitMode = !orbitMode;
+    if (code == SDLK_f) FrameBounds(camera, BoundsOfPoints(pointCloud->Positions()), SceneView());
+    if (code == SDLK_7) ShowPreset(camera, PresetView::kTop, BoundsOfPoints(pointCloud->Positions()), SceneView());
+    if (code == SDLK_8) ShowPreset(camera, PresetView::kFront, BoundsOfPoints(pointCloud->Positions()), SceneView());
+    if (code == SDLK_9) ShowPreset(camera, PresetView::kSide, BoundsOfPoints(pointCloud->Positions()), SceneView());
     if (code == SDLK_m) {
         showMap = !showMap;
         if constexpr (variant::kBackgroundToggle) ToggleBackground();

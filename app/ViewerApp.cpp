@@ -22,11 +22,29 @@ const glm::vec3 kUp{0.0f, 1.0f, 0.0f};
 }  // namespace
 
 void SetWindowProjection(FlyCamera& camera, int width, int height) {
-    const int halfHeight = static_cast<int>(static_cast<double>(height) * 0.5);
-    // A window under two pixels high has no lower half; keep the projection finite.
-    const int aspectHeight = halfHeight > 0 ? halfHeight : 1;
-    camera.SetProjection(1.0471976f, static_cast<float>(width) / static_cast<float>(aspectHeight), 0.01f, 1000.0f);
+    SetSceneProjection(camera, width, static_cast<int>(static_cast<double>(height) * 0.5));
 }
+
+void SetSceneProjection(FlyCamera& camera, int width, int sceneHeight) {
+    // A window under two pixels high has no lower half; keep the projection finite.
+    const int aspectHeight = sceneHeight > 0 ? sceneHeight : 1;
+    camera.SetProjection(kSceneFieldOfView, static_cast<float>(width) / static_cast<float>(aspectHeight), 0.01f,
+                         1000.0f);
+}
+
+namespace {
+
+// tessmar always reads its fixed extract.
+bool ConfiguresRoadMap(const ArgsParser& config) {
+#ifdef TESSMAR
+    (void)config;
+    return true;
+#else
+    return config.hasMap;
+#endif
+}
+
+}  // namespace
 
 ViewerApp::ViewerApp(int argc, const char* const argv[]) {
     try {
@@ -69,6 +87,9 @@ bool ViewerApp::Init() {
     const bool lidarResult = pointCloud->Init(config->lidar, config->rotations, config->translations,
                                               config->intrinsics, config->lidarPoints);
     const bool panoramaResult = panorama->Init(config->camera, config->intrinsics, config->rotations);
+    // A camera section keeps the panorama's half even without devices, as designed.
+    panoramaShown = config->hasCameraSection;
+    if (!ConfiguresRoadMap(*config)) return lidarResult && panoramaResult;
     // The loop never starts with a half-built road map: an unreadable extract ends the start-up.
     try {
 #ifdef TESSMAR
@@ -114,6 +135,7 @@ void ViewerApp::Update() {
     if (cameraLayersStale || panorama->ImagesArrived()) CopyCameraImages();
     const glm::mat4 viewProjection = camera.ViewProjection();
     pointCloud->Update(viewProjection);
+    if (!roadMap) return;
 #ifdef TESSMAR
     roadMap->Update(viewProjection);
 #else
@@ -131,10 +153,11 @@ void ViewerApp::CopyCameraImages() {
 void ViewerApp::Draw() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const int halfHeight = windowHeight / 2;
-    // Lower half: the 3D view.
-    glViewport(0, 0, windowWidth, halfHeight);
-    if (showMap) roadMap->Render();
+    // Lower half: the 3D view; without cameras, the whole window.
+    glViewport(0, 0, windowWidth, SceneHeight());
+    if (showMap && roadMap) roadMap->Render();
     pointCloud->Render();
+    if (!panoramaShown) return;
     // Upper half: the panorama.
     glViewport(0, halfHeight, windowWidth, halfHeight);
     panorama->Render();
@@ -145,8 +168,8 @@ void ViewerApp::SubmitInterface() {
     StatusOverlayView view;
     view.lidar = pointCloud->FrameStatus();
     view.cameras = panorama->FrameStatus();
-    view.metadata = roadMap->metadataShm ? &roadMap->metadataShm->Status() : nullptr;
-    view.vehicle = &roadMap->track;
+    view.metadata = roadMap && roadMap->metadataShm ? &roadMap->metadataShm->Status() : nullptr;
+    view.vehicle = roadMap ? &roadMap->track : nullptr;
     view.coloring = pointCloud->Coloring();
     view.framesPerSecond = ImGui::GetIO().Framerate;
     SubmitStatusOverlay(view);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/FlyCamera.h"
+#include "app/InspectionCamera.h"
 #include "config/ArgsParser.h"
 #include "lidar/LiDARPointCloud.h"
 #include "panorama/Panorama.h"
@@ -53,8 +54,14 @@ public:
     bool MapLoadFailed() const { return mapLoadFailed; }
     glm::vec4 ClearColor() const { return clearColor; }
     bool ShowStatus() const { return showStatus; }
+    // The 3D view's height: the lower half under the panorama, the whole window without a
+    // camera section.
+    int SceneHeight() const { return panoramaShown ? windowHeight / 2 : windowHeight; }
+    // The left drag orbits around the target instead of turning the fly camera (key O).
+    bool OrbitMode() const { return orbitMode; }
 
 private:
+    SceneViewport SceneView() const { return {windowWidth, SceneHeight()}; }
     // Back to the start view: eye (0, 15, 50) looking at the origin.
     void ResetView();
     void ToggleBackground();
@@ -74,7 +81,10 @@ private:
     int32_t windowWidth = 640;
     int32_t windowHeight = 480;
     std::unique_ptr<ArgsParser> config;
+    // Null without a map section.
     std::unique_ptr<RoadMap> roadMap;
+    bool panoramaShown = true;
+    bool orbitMode = false;
     bool showMap = true;
     bool mapLoadFailed = false;
     // F1; off at every start, saved nowhere.
@@ -84,3 +94,5 @@ private:
 
 // The projection of the 3D view for a window size: the view fills the lower half.
 void SetWindowProjection(FlyCamera& camera, int width, int height);
+// The projection of a 3D view `sceneHeight` pixels high.
+void SetSceneProjection(FlyCamera& camera, int width, int sceneHeight);

@@ -3,6 +3,7 @@
 
 #include "app/CommandLine.h"
 #include "app/ExitPrompt.h"
+#include "app/ViewSession.h"
 #include "app/ViewerRun.h"
 
 int main(int argc, char* argv[]) {
@@ -23,5 +24,6 @@ int main(int argc, char* argv[]) {
         std::cerr << "Incorrect number of arguments!" << std::endl << UsageLine() << std::endl;
         return 1;
     }
+    if (request == CommandLineRequest::kView) return RunViewCommand(argc, argv);
     return RunViewer(argc, argv);
 }

@@ -93,11 +93,15 @@ void ArgsParser::ProcessDocument() {
     RefuseMisspeltKeys(root, {"map", "lidar", "camera"});
 
 #ifndef TESSMAR
+    // Without a map section there is no road layer.
     const ConfigField mapSection = Member(root, "map");
-    RefuseMisspeltKeys(mapSection, {"path", "flag_name", "buffer_names"});
-    mapPath = ReadString(Member(mapSection, "path"));
-    const std::wstring mapFlag = WidenName(ReadString(Member(mapSection, "flag_name")));
-    map = DeviceConfig{mapFlag, WidenPairs(ReadNamePairs(Member(mapSection, "buffer_names")))};
+    hasMap = !mapSection.Absent();
+    if (hasMap) {
+        RefuseMisspeltKeys(mapSection, {"path", "flag_name", "buffer_names"});
+        mapPath = ReadString(Member(mapSection, "path"));
+        const std::wstring mapFlag = WidenName(ReadString(Member(mapSection, "flag_name")));
+        map = DeviceConfig{mapFlag, WidenPairs(ReadNamePairs(Member(mapSection, "buffer_names")))};
+    }
 #endif
 
     const ConfigField lidarSection = Member(root, "lidar");
@@ -110,7 +114,13 @@ void ArgsParser::ProcessDocument() {
             ? kLidarPointCount
             : static_cast<size_t>(ReadPositiveInteger(pointsField, static_cast<int64_t>(kLidarMaxPointCount)));
 
+    // Without a camera section there are no cameras: no panorama, no texture colouring.
     const ConfigField cameraSection = Member(root, "camera");
+    hasCameraSection = !cameraSection.Absent();
+    if (hasCameraSection) ReadCameraSection(cameraSection);
+}
+
+void ArgsParser::ReadCameraSection(const ConfigField& cameraSection) {
     RefuseMisspeltKeys(cameraSection, {"width", "height", "flag_name", "devices"});
     const ConfigField widthField = Member(cameraSection, "width");
     const ConfigField heightField = Member(cameraSection, "height");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "config/ConfigValues.h"
 #include "formats/DeviceConfig.h"
 #include "formats/LidarFrameFormat.h"
 
@@ -36,17 +37,23 @@ public:
     DeviceConfig camera;
 #ifndef TESSMAR
     // tessmar reads no map section: its extract and metadata names are fixed.
+    // False without a map section: no extract, no metadata device, no road layer.
+    bool hasMap = false;
     DeviceConfig map;
     std::string mapPath;
 #endif
     std::vector<std::array<float, 9>> rotations;     // R, row by row
     std::vector<std::array<float, 3>> translations;  // t
     std::vector<std::array<float, 9>> intrinsics;    // K, row by row
-    int32_t imageWidth = 0;
-    int32_t imageHeight = 0;
+    // False without a camera section: then the 3D view takes the whole window.
+    bool hasCameraSection = false;
+    // Without a camera section: no devices, and images of one pixel that nothing fills.
+    int32_t imageWidth = 1;
+    int32_t imageHeight = 1;
     int32_t cameraCount = 0;
 
 private:
     bool OpenDocument(const std::string& path);
     void ProcessDocument();
+    void ReadCameraSection(const ConfigField& section);
 };

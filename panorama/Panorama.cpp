@@ -44,7 +44,9 @@ Panorama::~Panorama() {
 
 bool Panorama::Init(DeviceConfig camera, std::vector<std::array<float, 9>> cameraIntrinsics,
                     std::vector<std::array<float, 9>> cameraRotations) {
-    cameraMemory = std::make_unique<SHMManager>(camera.flagName, camera.bufferPairs, bufferSize);
+    // A configuration without a camera section names no device to open.
+    if (!camera.flagName.empty() || !camera.bufferPairs.empty())
+        cameraMemory = std::make_unique<SHMManager>(camera.flagName, camera.bufferPairs, bufferSize);
     warpProgram = BuildProgram("shaders/warp.vert", "shaders/warp.frag", {{0, "vs_in_pos"}});
     BuildQuad();
 

@@ -12,5 +12,5 @@ TEST(KeyTable, TheColouringRowNamesEveryModeWithItsKey) {
     ASSERT_NE(row, table.end());
     EXPECT_EQ(row->effect, "colour by intensity / camera images / ground plane");
     EXPECT_EQ(row - table.begin(), 4) << "after the view keys, before G";
-    EXPECT_EQ(table.size(), 13u);
+    EXPECT_EQ(table.size(), 18u) << "with the inspection camera's five rows";
 }

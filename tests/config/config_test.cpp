@@ -304,3 +304,41 @@ TEST(ArgsParser, AKeySpeltLikeOneThatIsMissingIsNamedWithIt) {
         EXPECT_EQ(outcome.printed, "") << text;
     }
 }
+
+TEST(ArgsParser, MapAndCameraSectionsAreOptional) {
+    const std::string lidar = R"("lidar": {"flag_name": "lf", "buffer_names": ["l0", "l1"]})";
+    const std::string camera = R"("camera": )" + Camera("[" + Device(R"(["c0a", "c0b"])") + "]");
+    const std::string map = R"("map": {"path": "roads.osm.pbf", "flag_name": "mf", "buffer_names": ["m0", "m1"]})";
+    const struct {
+        const char* name;
+        std::string text;
+        bool map;
+        bool camera;
+    } cases[] = {
+        {"LiDAR only", "{" + lidar + "}", false, false},
+        {"null sections", "{" + lidar + R"(, "map": null, "camera": null})", false, false},
+        {"no map", "{" + lidar + ", " + camera + "}", false, true},
+        {"no camera", "{" + map + ", " + lidar + "}", true, false},
+    };
+    for (const auto& c : cases) {
+        ConfigFile file(c.text);
+        const char* argv[] = {"korvane", file.path.c_str()};
+        testing::internal::CaptureStderr();
+        try {
+            const ArgsParser parser(2, argv);
+            EXPECT_EQ(parser.hasMap, c.map) << c.name;
+            EXPECT_EQ(parser.mapPath.empty(), !c.map) << c.name;
+            EXPECT_EQ(parser.hasCameraSection, c.camera) << c.name;
+            EXPECT_EQ(parser.cameraCount, c.camera ? 1 : 0) << c.name;
+            EXPECT_EQ(parser.camera.bufferPairs.size(), c.camera ? 1u : 0u) << c.name;
+            EXPECT_EQ(parser.lidar.bufferPairs.size(), 1u) << c.name;
+        } catch (const ArgsParserException& e) {
+            ADD_FAILURE() << c.name << ": " << e.Message();
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
+    }
+    // A section that is there is read whole: a map without its path is still a fault.
+    ConfigFile partial("{" + lidar + R"(, "map": {"flag_name": "mf"}})");
+    const Outcome outcome = Parse(partial.path);
+    EXPECT_EQ(outcome.printed, "/map/path: missing, expected a string\n");
+}

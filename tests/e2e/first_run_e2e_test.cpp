@@ -43,12 +43,15 @@ std::string JsonBlock(const std::string& section) {
     return section.substr(from, section.find("```", from) - from);
 }
 
-// The indented command line that starts with `program `, split at spaces, without a trailing "&".
+// The indented command line that starts with the words of `program`, split at spaces,
+// without a trailing "&".
 std::vector<std::string> Command(const std::string& section, const std::string& program) {
     std::istringstream lines(section);
     for (std::string line; std::getline(lines, line);) {
         const size_t start = line.find_first_not_of(' ');
-        if (start != 4 || line.compare(start, program.size() + 1, program + " ") != 0) continue;
+        const size_t end = start + program.size();
+        if (start != 4 || line.compare(start, program.size(), program) != 0) continue;
+        if (line.size() > end && line[end] != ' ') continue;
         std::istringstream words(line);
         std::vector<std::string> args;
         for (std::string word; words >> word;) {
@@ -110,6 +113,17 @@ void WriteCameraPicture(const std::string& photoPath, double leftDegrees, const 
     cv::imwrite(picturePath, picture);
 }
 
+// The user's files of the walkthrough, made from the shared test data, in the folder `at`.
+void WriteTheWalkthroughsFiles(const std::string& at) {
+    namespace fs = std::filesystem;
+    fs::create_symlink(fs::absolute(TestDataPath("osm/liechtenstein-2013-08-03.osm.pbf")), at + "area.osm.pbf");
+    WriteCameraPicture(TestDataPath("images/park-4000x3000.jpg"), 20.0, at + "left.jpg");
+    WriteCameraPicture(TestDataPath("images/park-4000x3000.jpg"), -20.0, at + "right.jpg");
+    WriteScan(TestDataPath("pointclouds/octomap_scan.pcd"), at + "scan.bin");
+    std::ofstream drive(at + "drive.txt");
+    for (int i = 0; i < 600; ++i) drive << 47.14 + 0.00003 * i << " " << 9.52 + 0.00004 * i << "\n";
+}
+
 int LiveGreenPixels(const cv::Mat& image, const cv::Rect& area) {
     int green = 0;
     const cv::Mat part = image(area);
@@ -138,7 +152,7 @@ TEST(FirstRun, TheReadmeWalkthroughShowsEveryDeviceLive) {
     ASSERT_FALSE(section.empty()) << "README section missing";
     nlohmann::json config = nlohmann::json::parse(JsonBlock(section));
     std::vector<std::string> feedCommand = Command(section, "korvane-feed");
-    std::vector<std::string> viewerCommand = Command(section, "korvane");
+    std::vector<std::string> viewerCommand = Command(section, "korvane my-car.json");
     ASSERT_GE(feedCommand.size(), 2u);
     ASSERT_EQ(viewerCommand, (std::vector<std::string>{"korvane", "my-car.json"}));
 
@@ -148,15 +162,8 @@ TEST(FirstRun, TheReadmeWalkthroughShowsEveryDeviceLive) {
     ShmObjects objects;
     RenameDevices(config, objects);
     std::ofstream(at + "my-car.json") << config.dump(2);
+    WriteTheWalkthroughsFiles(at);
     namespace fs = std::filesystem;
-    fs::create_symlink(fs::absolute(TestDataPath("osm/liechtenstein-2013-08-03.osm.pbf")), at + "area.osm.pbf");
-    WriteCameraPicture(TestDataPath("images/park-4000x3000.jpg"), 20.0, at + "left.jpg");
-    WriteCameraPicture(TestDataPath("images/park-4000x3000.jpg"), -20.0, at + "right.jpg");
-    WriteScan(TestDataPath("pointclouds/octomap_scan.pcd"), at + "scan.bin");
-    {
-        std::ofstream drive(at + "drive.txt");
-        for (int i = 0; i < 600; ++i) drive << 47.14 + 0.00003 * i << " " << 9.52 + 0.00004 * i << "\n";
-    }
 
     feedCommand[0] = FEED_BIN;
     ChildProcess feed(InFolder(folder.Path(), feedCommand));
@@ -202,4 +209,45 @@ TEST(FirstRun, TheReadmeWalkthroughShowsEveryDeviceLive) {
     EXPECT_EQ(cleaned.exitCode, 0) << cleaned.err;
     const std::string lidarFlag = config["lidar"]["flag_name"];
     EXPECT_FALSE(ShmExists(std::wstring(lidarFlag.begin(), lidarFlag.end())));
+}
+
+// The section starts with `korvane view`: its fullest command line, run as written on the
+// same files, shows the pictures above and the scan over the roads below, and leaves no
+// shared-memory object behind.
+TEST(FirstRun, TheReadmesViewCommandOpensTheFilesAtOnce) {
+    const std::string section = ReadmeSection("First run with your own data");
+    ASSERT_FALSE(section.empty()) << "README section missing";
+    std::vector<std::string> command = Command(section, "korvane view scan.bin --map");
+    ASSERT_GE(command.size(), 5u) << "a korvane view line with --map";
+    const TempDir folder;
+    WriteTheWalkthroughsFiles(folder.Path() + "/");
+    command[0] = KORVANE_BIN;
+    ChildProcess viewer(InFolder(folder.Path(), command));
+    viewer.CloseStdin();
+    ASSERT_TRUE(WaitForFrameLoop(viewer)) << viewer.Out() << viewer.Err();
+    const std::string out = viewer.Out();
+    const size_t at = out.find("korvane view: configuration ");
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string configPath = out.substr(at + 28, out.find('\n', at) - at - 28);
+    std::ifstream configFile(configPath);
+    const nlohmann::json config = nlohmann::json::parse(configFile);
+    const std::string lidarFlag = config["lidar"]["flag_name"];
+
+    // Without a calibration both pictures are taken to look ahead: the stitch fails and
+    // the middle camera's picture is shown where its K and R place it.
+    ASSERT_TRUE(PressViewerKey("h"));
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    cv::Mat view;
+    do {
+        std::this_thread::sleep_for(200ms);
+        view = CaptureScreen();
+    } while (!view.empty() && LitPixels(view, kViewerUpperHalf) < 10000 && std::chrono::steady_clock::now() < end);
+    ASSERT_FALSE(view.empty());
+    cv::imwrite(std::string(BUILD_DIR) + "/first-run-korvane-view.png", view);
+    EXPECT_GT(LitPixels(view, kViewerLowerHalf), 3000) << "the scan and the roads";
+    EXPECT_GT(LitPixels(view, kViewerUpperHalf), 10000) << "a picture\n" << viewer.Out();
+    ASSERT_TRUE(PressViewerKey("Escape"));
+    EXPECT_EQ(viewer.Wait(15), 0) << viewer.Err();
+    EXPECT_FALSE(ShmExists(std::wstring(lidarFlag.begin(), lidarFlag.end())));
+    EXPECT_FALSE(std::filesystem::exists(configPath));
 }

@@ -14,6 +14,11 @@ inline const cv::Rect kViewerLowerHalf(100, 340, 640, 240);
 // Sends one key press (an xdotool key name) to the viewer's window, found by its
 // "OpenGL x.y" title. False when no such window exists or xdotool fails.
 bool PressViewerKey(const std::string& key);
+// Presses mouse button `button` (1 left, 2 middle, 3 right) at `from` and lets go at `to`,
+// in screen coordinates, on the viewer's window.
+bool DragInViewer(int button, cv::Point from, cv::Point to);
+// Turns the wheel by `notches` (positive: away from the user) with the pointer at `at`.
+bool WheelInViewer(cv::Point at, int notches);
 
 // Waits until the viewer is in its frame loop: after the version line, the first
 // update fits the ground plane ("GROUND PLANE:") or says that the fit waits for

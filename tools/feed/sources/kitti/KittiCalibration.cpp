@@ -9,7 +9,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "formats/CameraImageFormat.h"
 #include "tools/feed/core/RegularFile.h"
 
 namespace {
@@ -75,20 +74,6 @@ std::array<double, 3> Solve(const std::array<double, 9>& m, const std::array<dou
 }
 
 }  // namespace
-
-void FitCameraBuffer(int& width, int& height) {
-    auto fits = [](int w, int h) {
-        return w > 0 && h > 0 &&
-               kCameraHeaderBytes + static_cast<uint64_t>(CameraRowBytes(w)) * static_cast<uint64_t>(h) <=
-                   kCameraBufferBytes;
-    };
-    if (fits(width, height)) return;
-    const double aspect = static_cast<double>(height) / width;
-    int w = static_cast<int>(std::sqrt((kCameraBufferBytes - kCameraHeaderBytes) / 3.0 / aspect));
-    while (w > 1 && !fits(w, static_cast<int>(w * aspect))) --w;
-    height = std::max(1, static_cast<int>(w * aspect));
-    width = w;
-}
 
 KittiCalibration LoadKittiCalibration(const std::string& driveFolder) {
     const std::string camPath = FindCalibrationFile(driveFolder, "calib_cam_to_cam.txt");

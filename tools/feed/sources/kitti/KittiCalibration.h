@@ -25,7 +25,3 @@ struct KittiCalibration {
 // from the folder of the date above it. Throws std::runtime_error naming the file and
 // the missing or malformed entry.
 KittiCalibration LoadKittiCalibration(const std::string& driveFolder);
-
-// The largest size of the same shape as width x height whose camera payload fits the
-// camera buffer (the size itself when it fits).
-void FitCameraBuffer(int& width, int& height);

@@ -1,34 +1,13 @@
 #include "tools/feed/sources/kitti/KittiConfig.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <nlohmann/json.hpp>
-#include <random>
 
+#include "config/FreshNames.h"
+#include "formats/CameraImageFormat.h"
 #include "tools/feed/sources/kitti/KittiCalibration.h"
 #include "tools/feed/sources/kitti/KittiDrive.h"
-
-namespace {
-
-// Random and time-seeded, so that two configurations made at once still differ.
-std::string FreshPrefix() {
-    std::random_device device;
-    std::mt19937_64 random(device() ^
-                           static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                           static_cast<uint64_t>(getpid()));
-    char text[32];
-    std::snprintf(text, sizeof text, "kitti_%08llx_", static_cast<unsigned long long>(random() & 0xffffffffu));
-    return text;
-}
-
-nlohmann::json Device(const std::string& prefix, const std::string& stem) {
-    return nlohmann::json::array({prefix + stem + "_0", prefix + stem + "_1"});
-}
-
-}  // namespace
 
 std::string KittiConfigJson(const std::string& driveFolder, const std::string& mapPath,
                             std::vector<std::string>& notes) {
@@ -55,7 +34,7 @@ std::string KittiConfigJson(const std::string& driveFolder, const std::string& m
                         std::to_string(height) + " with K scaled to match");
     }
 
-    const std::string prefix = FreshPrefix();
+    const std::string prefix = FreshNamePrefix("kitti");
     nlohmann::json devices = nlohmann::json::array();
     for (auto camera : cameras) {
         for (int c = 0; c < 3; ++c) {
@@ -66,15 +45,16 @@ std::string KittiConfigJson(const std::string& driveFolder, const std::string& m
         std::snprintf(stem, sizeof stem, "cam%02d", camera.index);
         char folder[16];
         std::snprintf(folder, sizeof folder, "image_%02d", camera.index);
-        devices.push_back({{"buffer_names", Device(prefix, stem)},
+        devices.push_back({{"buffer_names", FreshNamePair(prefix, stem)},
                            {"kitti_folder", folder},
                            {"R", camera.R},
                            {"t", camera.t},
                            {"K", camera.K}});
     }
     const nlohmann::json config = {
-        {"map", {{"path", mapPath}, {"flag_name", prefix + "meta_flag"}, {"buffer_names", Device(prefix, "meta")}}},
-        {"lidar", {{"flag_name", prefix + "lidar_flag"}, {"buffer_names", Device(prefix, "lidar")}}},
+        {"map",
+         {{"path", mapPath}, {"flag_name", prefix + "meta_flag"}, {"buffer_names", FreshNamePair(prefix, "meta")}}},
+        {"lidar", {{"flag_name", prefix + "lidar_flag"}, {"buffer_names", FreshNamePair(prefix, "lidar")}}},
         {"camera", {{"width", width}, {"height", height}, {"flag_name", prefix + "cam_flag"}, {"devices", devices}}},
     };
     return config.dump(2) + "\n";
