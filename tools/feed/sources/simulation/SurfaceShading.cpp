@@ -40,7 +40,9 @@ float PatternAt(float u, float v, float footprint) {
         if (weight > 0)
             sum += weight * ValueNoise(u / kScales[octave], v / kScales[octave], octave) * (0.4f + 0.15f * octave);
     }
-    return std::tanh(1.5f * sum);
+    // tanh(1.5 sum) by its Pade approximant, a fraction of the cost.
+    const float x = std::clamp(1.5f * sum, -3.0f, 3.0f);
+    return x * (27 + x * x) / (27 + 9 * x * x);
 }
 
 // The width a pixel covers on a surface: `distance` times the pixel's angle, stretched
@@ -76,16 +78,13 @@ cv::Vec3b Facade(const SimulatedWorld& world, const RayHit& hit, const glm::vec3
     return Shade(BuildingPaint(wall.building), 0.9f + 0.15f * pattern);
 }
 
-cv::Vec3b Road(const WorldIndex& index, const RayHit& hit, float footprint) {
+cv::Vec3b Road(const SimulatedWorld& world, const RayHit& hit, float footprint) {
     const glm::vec2 at(hit.point);
-    const RoadSpot spot = index.RoadAt(at);
-    if (spot.road >= 0) {
-        const float halfWidth = index.World().roads[static_cast<size_t>(spot.road)].halfWidth;
-        if (halfWidth >= 6.0f) {
-            const bool edge = spot.offset > halfWidth - 0.45f && spot.offset < halfWidth - 0.3f;
-            const bool centre = spot.offset < 0.08f && std::fmod(spot.along, 6.0f) < 3.0f;
-            if (edge || centre) return Shade(cv::Vec3f(225, 225, 225), 1.0f + 0.05f * PatternAt(at.x, at.y, footprint));
-        }
+    const float halfWidth = world.roads[hit.object].halfWidth;
+    if (halfWidth >= 6.0f) {
+        const bool edge = hit.roadOffset > halfWidth - 0.45f && hit.roadOffset < halfWidth - 0.3f;
+        const bool centre = hit.roadOffset < 0.08f && std::fmod(hit.roadAlong, 6.0f) < 3.0f;
+        if (edge || centre) return Shade(cv::Vec3f(225, 225, 225), 1.0f + 0.05f * PatternAt(at.x, at.y, footprint));
     }
     return Shade(cv::Vec3f(95, 95, 100), 1.0f + 0.5f * PatternAt(at.x, at.y, footprint));
 }
@@ -96,7 +95,7 @@ cv::Vec3b SurfaceColour(const WorldIndex& index, const RayHit& hit, const glm::v
     const float groundFootprint = Footprint(hit.distance, pixelAngle, direction.z);
     switch (hit.surface) {
         case Surface::Road:
-            return Road(index, hit, groundFootprint);
+            return Road(index.World(), hit, groundFootprint);
         case Surface::Terrain:
             return Shade(cv::Vec3f(70, 150, 95),
                          1.0f + 0.55f * PatternAt(hit.point.x + 500.0f, hit.point.y, groundFootprint));

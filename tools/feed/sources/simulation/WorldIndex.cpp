@@ -162,6 +162,8 @@ RayHit WorldIndex::Cast(const glm::vec3& origin, const glm::vec3& direction, flo
         const RoadSpot spot = RoadAt(glm::vec2(hit.point));
         hit.surface = spot.road >= 0 ? Surface::Road : Surface::Terrain;
         hit.object = spot.road >= 0 ? static_cast<uint32_t>(spot.road) : 0;
+        hit.roadOffset = spot.offset;
+        hit.roadAlong = spot.along;
         return hit;
     }
     if (hit.surface != Surface::Sky) hit.point = origin + hit.distance * direction;

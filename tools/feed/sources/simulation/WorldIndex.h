@@ -13,6 +13,9 @@ struct RayHit {
     float distance = 0;   // along the ray's unit direction, metres
     glm::vec3 point{0};   // in the world's local frame
     uint32_t object = 0;  // the wall, pole or road segment hit
+    // On a road: the distance from the segment's centre line and from its start, metres.
+    float roadOffset = 0;
+    float roadAlong = 0;
 };
 
 // Where a ground point lies on a road surface.
