@@ -1,10 +1,10 @@
 // The ROS 2 path across two machines: four 1920 x 1200 cameras and a 120 000-point LiDAR
 // at 10 Hz, published by the feed's ROS 2 sink (what --to-ros2 and --ros2-from-shm use)
 // in one network namespace and received by korvane-feed --ros2 in another, the two
-// joined by a veth pair; then the same on the loopback interface of one namespace, as
-// the reference. For every frame, the time from the sink's publish call to the frame
-// being in the receiving side's shared memory (median, p95, worst); frames lost; the
-// payload throughput. Each device is polled by a thread of its own every 0.1 ms.
+// joined by a veth pair of MTU 1500 (Ethernet's), then 9000 (jumbo frames); then the same
+// on the loopback interface of one namespace, as the reference. For every frame, the time from the sink's publish call
+// to the frame being in the receiving side's shared memory (median, p95, worst); frames lost; the payload throughput.
+// Each device is polled by a thread of its own every 0.1 ms.
 //
 //     ros2_bench [SECONDS]     (default 10; needs root for the namespaces)
 #include <fcntl.h>
@@ -249,13 +249,15 @@ void Run(const char* title, const std::string& senderNamespace, const std::strin
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 10;
     const int frames = std::min<int>(kMaxFrames, static_cast<int>(seconds * kRateHz));
-    NetworkNamespaces net;
-    if (!net.Error().empty()) {
-        std::fprintf(stderr, "ros2_bench: %s\n", net.Error().c_str());
-        return 1;
+    for (int mtu : {1500, 9000}) {
+        NetworkNamespaces net(mtu);
+        if (!net.Error().empty()) {
+            std::fprintf(stderr, "ros2_bench: %s\n", net.Error().c_str());
+            return 1;
+        }
+        const std::string title = "two namespaces over a veth pair of MTU " + std::to_string(mtu);
+        Run(title.c_str(), net.Name(0), net.DdsConfig(0), net.Run(1, {}), frames);
     }
-    std::vector<std::string> receiverOnLink = net.Run(1, {});
-    Run("two namespaces over a veth pair", net.Name(0), net.DdsConfig(0), receiverOnLink, frames);
     const std::string loopback = CycloneDdsConfig("lo", "127.0.0.1");
     Run("one namespace, loopback", "", loopback, {"/usr/bin/env", "CYCLONEDDS_URI=" + loopback}, frames);
     return 0;

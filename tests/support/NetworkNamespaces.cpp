@@ -5,7 +5,7 @@
 #include "support/DdsLoopback.h"
 #include "support/Process.h"
 
-NetworkNamespaces::NetworkNamespaces() {
+NetworkNamespaces::NetworkNamespaces(int mtu) {
     const std::string stem = std::to_string(getpid() % 1000000);
     for (int side = 0; side < 2; ++side) {
         names[side] = "korvane" + stem + (side == 0 ? "a" : "b");
@@ -20,7 +20,7 @@ NetworkNamespaces::NetworkNamespaces() {
                     "netns", names[1]});
     for (int side = 0; side < 2 && made; ++side) {
         made = Ip({"-n", names[side], "addr", "add", Address(side) + "/24", "dev", interfaces[side]}) &&
-               Ip({"-n", names[side], "link", "set", interfaces[side], "up"}) &&
+               Ip({"-n", names[side], "link", "set", interfaces[side], "mtu", std::to_string(mtu), "up"}) &&
                Ip({"-n", names[side], "link", "set", "lo", "up"});
     }
 }

@@ -2,14 +2,14 @@
 #include <string>
 #include <vector>
 
-// Two network namespaces joined by a veth pair, standing for two machines on one link:
-// side 0 at 10.222.0.1, side 1 at 10.222.0.2 (/24), each with its loopback up. Made by
+// Two network namespaces joined by a veth pair, standing for two machines on one link of
+// the given MTU: side 0 at 10.222.0.1, side 1 at 10.222.0.2 (/24), each with its loopback up. Made by
 // the constructor (as root, through ip(8)) under names of this process's own and
 // removed, with their interfaces, by the destructor. Nothing reaches the host's own
 // interfaces: the namespaces have no route but the link.
 class NetworkNamespaces {
 public:
-    NetworkNamespaces();
+    explicit NetworkNamespaces(int mtu = 1500);
     ~NetworkNamespaces();
     NetworkNamespaces(const NetworkNamespaces&) = delete;
     NetworkNamespaces& operator=(const NetworkNamespaces&) = delete;

@@ -27,13 +27,13 @@ ImageView ViewOf(const sensor_msgs_msg_dds__Image_& message) {
 }  // namespace
 
 Ros2CamerasIn::Ros2CamerasIn(Ros2Participant& participant, const std::vector<std::string>& topics,
-                             const ArgsParser& config, std::ostream& out, RepeatedLines& faults)
+                             const ArgsParser& config, Ros2Console& console)
     : resizeTold(topics.size(), false),
       group(config.camera, kCameraBufferBytes),
       grouper(topics.size()),
       width(config.imageWidth),
       height(config.imageHeight),
-      out(out) {
+      console(console) {
     if (topics.size() > config.camera.bufferPairs.size()) {
         throw std::runtime_error(std::to_string(topics.size()) + " camera topics, but the configuration has " +
                                  std::to_string(config.camera.bufferPairs.size()) + " camera devices");
@@ -44,8 +44,7 @@ Ros2CamerasIn::Ros2CamerasIn(Ros2Participant& participant, const std::vector<std
         compressed.push_back(isCompressed);
         subscriptions.push_back(std::make_unique<Ros2Subscription>(
             participant, topic,
-            isCompressed ? &sensor_msgs_msg_dds__CompressedImage__desc : &sensor_msgs_msg_dds__Image__desc, out,
-            faults));
+            isCompressed ? &sensor_msgs_msg_dds__CompressedImage__desc : &sensor_msgs_msg_dds__Image__desc, console));
     }
 }
 
@@ -53,8 +52,9 @@ size_t Ros2CamerasIn::Add(size_t camera, int64_t stampNs, const cv::Mat& bgr) {
     cv::Mat sized = bgr;
     if (bgr.cols != width || bgr.rows != height) {
         if (!resizeTold[camera]) {
-            out << "korvane-feed: ROS 2 " << subscriptions[camera]->Topic() << ": images of " << bgr.cols << " x "
-                << bgr.rows << " are resized to the configured " << width << " x " << height << std::endl;
+            console.Line("korvane-feed: ROS 2 " + subscriptions[camera]->Topic() + ": images of " +
+                         std::to_string(bgr.cols) + " x " + std::to_string(bgr.rows) +
+                         " are resized to the configured " + std::to_string(width) + " x " + std::to_string(height));
             resizeTold[camera] = true;
         }
         const bool shrinking = width < bgr.cols && height < bgr.rows;

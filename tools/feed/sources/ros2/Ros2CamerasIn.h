@@ -1,7 +1,6 @@
 #pragma once
 #include <memory>
 #include <opencv2/core.hpp>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,7 +16,7 @@
 class Ros2CamerasIn {
 public:
     Ros2CamerasIn(Ros2Participant& participant, const std::vector<std::string>& topics, const ArgsParser& config,
-                  std::ostream& out, RepeatedLines& faults);
+                  Ros2Console& console);
 
     // Publishes the sets that arrived complete; the number of sets published.
     size_t Take();
@@ -33,5 +32,5 @@ private:
     CameraSetGrouper grouper;
     int width;
     int height;
-    std::ostream& out;
+    Ros2Console& console;
 };

@@ -1,8 +1,11 @@
 #include "tools/feed/sources/ros2/Ros2Feed.h"
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "tools/feed/core/FeedConfig.h"
@@ -17,73 +20,99 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The readers of every configured device and the waitset that wakes on them.
-class Ros2Intake {
+// One device's topics, read on a thread of its own so that decoding four large images
+// does not hold back a LiDAR frame or a position: it wakes on its readers' data.
+struct Intake {
+    std::vector<Ros2Subscription*> subscriptions;
+    std::function<size_t()> take;  // publishes what arrived, returns the frames published
+    std::atomic<uint64_t> published{0};
+
+    void Run(dds_entity_t participant, const std::atomic<bool>& stop) {
+        DdsEntity waitset(dds_create_waitset(participant));
+        for (Ros2Subscription* subscription : subscriptions) {
+            dds_set_status_mask(subscription->Reader(), DDS_DATA_AVAILABLE_STATUS | DDS_SUBSCRIPTION_MATCHED_STATUS);
+            dds_waitset_attach(waitset.Get(), subscription->Reader(), 0);
+        }
+        while (!stop) {
+            dds_waitset_wait(waitset.Get(), nullptr, 0, DDS_MSECS(100));
+            for (Ros2Subscription* subscription : subscriptions) subscription->CheckPublishers();
+            published += take();
+        }
+    }
+};
+
+// The readers of every configured device.
+class Ros2Intakes {
 public:
-    Ros2Intake(const FeedOptions& options, const ArgsParser& config)
-        : participant(options.domain), waitset(dds_create_waitset(participant.Get())) {
+    Ros2Intakes(const FeedOptions& options, const ArgsParser& config)
+        : console(std::cout, faults), participant(options.domain) {
         const Ros2Topics topics = ResolveRos2Topics(options, config.camera.bufferPairs.size());
         if (!config.lidar.bufferPairs.empty()) {
-            lidar = std::make_unique<Ros2LidarIn>(participant, topics.lidar, config, options.intensityScale, std::cout,
-                                                  faults);
-            Watch(lidar->Subscription());
+            lidar = std::make_unique<Ros2LidarIn>(participant, topics.lidar, config, options.intensityScale, console);
+            intakes[0].subscriptions = {&lidar->Subscription()};
+            intakes[0].take = [this] { return lidar->Take(); };
         }
         if (!config.camera.bufferPairs.empty()) {
-            cameras = std::make_unique<Ros2CamerasIn>(participant, topics.cameras, config, std::cout, faults);
-            for (auto& subscription : cameras->Subscriptions()) Watch(*subscription);
+            cameras = std::make_unique<Ros2CamerasIn>(participant, topics.cameras, config, console);
+            for (auto& subscription : cameras->Subscriptions()) intakes[1].subscriptions.push_back(subscription.get());
+            intakes[1].take = [this] { return cameras->Take(); };
         }
         if (!config.map.bufferPairs.empty()) {
-            metadata = std::make_unique<Ros2MetadataIn>(participant, topics, config, std::cout, faults);
-            Watch(metadata->NavSat());
-            Watch(metadata->Heading());
-            Watch(metadata->Velocity());
+            metadata = std::make_unique<Ros2MetadataIn>(participant, topics, config, console);
+            intakes[2].subscriptions = {&metadata->NavSat(), &metadata->Heading(), &metadata->Velocity()};
+            intakes[2].take = [this] { return metadata->Take(); };
         }
     }
 
-    bool Empty() const { return watched.empty(); }
+    bool Empty() const { return !lidar && !cameras && !metadata; }
 
     int Run(uint64_t frames) {
-        std::cout << "korvane-feed: ROS 2 subscribed to";
-        for (const Ros2Subscription* subscription : watched) std::cout << " " << subscription->Topic();
-        std::cout << std::endl;
+        std::string topics;
+        for (const Intake& intake : intakes) {
+            for (const Ros2Subscription* subscription : intake.subscriptions) topics += " " + subscription->Topic();
+        }
+        console.Line("korvane-feed: ROS 2 subscribed to" + topics);
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> threads;
+        for (Intake& intake : intakes) {
+            if (intake.take) threads.emplace_back([this, &intake, &stop] { intake.Run(participant.Get(), stop); });
+        }
         auto lastLine = Clock::now();
-        uint64_t counts[3] = {0, 0, 0};
-        uint64_t shown[3] = {0, 0, 0};
-        while (!StopRequested()) {
-            dds_waitset_wait(waitset.Get(), nullptr, 0, DDS_MSECS(100));
-            for (Ros2Subscription* subscription : watched) subscription->CheckPublishers();
-            if (lidar) counts[0] += lidar->Take();
-            if (cameras) counts[1] += cameras->Take();
-            if (metadata) counts[2] += metadata->Take();
+        std::string shown = Counts();
+        while (!StopRequested() && !(frames > 0 && Reached(frames))) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
             const auto now = Clock::now();
-            if (now - lastLine >= std::chrono::seconds(1) &&
-                (counts[0] != shown[0] || counts[1] != shown[1] || counts[2] != shown[2])) {
-                std::cout << "korvane-feed: ROS 2 published " << counts[0] << " LiDAR frames, " << counts[1]
-                          << " camera sets, " << counts[2] << " positions" << std::endl;
-                std::copy(counts, counts + 3, shown);
+            if (now - lastLine >= std::chrono::seconds(1) && Counts() != shown) {
+                shown = Counts();
+                console.Line("korvane-feed: ROS 2 published " + shown);
                 lastLine = now;
             }
-            if (frames > 0 && (counts[0] >= frames || counts[1] >= frames || counts[2] >= frames)) break;
         }
-        std::cout << "korvane-feed: ROS 2 published " << counts[0] << " LiDAR frames, " << counts[1] << " camera sets, "
-                  << counts[2] << " positions in all" << std::endl;
+        stop = true;
+        for (std::thread& thread : threads) thread.join();
+        console.Line("korvane-feed: ROS 2 published " + Counts() + " in all");
         return 0;
     }
 
 private:
-    void Watch(Ros2Subscription& subscription) {
-        dds_set_status_mask(subscription.Reader(), DDS_DATA_AVAILABLE_STATUS | DDS_SUBSCRIPTION_MATCHED_STATUS);
-        dds_waitset_attach(waitset.Get(), subscription.Reader(), 0);
-        watched.push_back(&subscription);
+    std::string Counts() const {
+        return std::to_string(intakes[0].published) + " LiDAR frames, " + std::to_string(intakes[1].published) +
+               " camera sets, " + std::to_string(intakes[2].published) + " positions";
+    }
+    bool Reached(uint64_t frames) const {
+        for (const Intake& intake : intakes) {
+            if (intake.published >= frames) return true;
+        }
+        return false;
     }
 
     RepeatedLines faults;
+    Ros2Console console;
     Ros2Participant participant;
-    DdsEntity waitset;
     std::unique_ptr<Ros2LidarIn> lidar;
     std::unique_ptr<Ros2CamerasIn> cameras;
     std::unique_ptr<Ros2MetadataIn> metadata;
-    std::vector<Ros2Subscription*> watched;
+    Intake intakes[3];  // LiDAR, cameras, metadata
 };
 
 }  // namespace
@@ -92,13 +121,13 @@ int RunRos2Feed(const FeedOptions& options) {
     const std::unique_ptr<ArgsParser> config = ReadFeedConfig(options.configPath);
     if (!config) return 1;
     try {
-        Ros2Intake intake(options, *config);
-        if (intake.Empty()) {
+        Ros2Intakes intakes(options, *config);
+        if (intakes.Empty()) {
             std::cerr << "korvane-feed: the configuration names no device to publish into" << std::endl;
             return 1;
         }
         InstallStopSignals();
-        return intake.Run(options.frames);
+        return intakes.Run(options.frames);
     } catch (const std::exception& e) {
         std::cerr << "korvane-feed: " << e.what() << std::endl;
         return 1;

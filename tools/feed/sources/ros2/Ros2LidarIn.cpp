@@ -29,12 +29,12 @@ PointCloudView ViewOf(const sensor_msgs_msg_dds__PointCloud2_& message) {
 }  // namespace
 
 Ros2LidarIn::Ros2LidarIn(Ros2Participant& participant, const std::string& topic, const ArgsParser& config,
-                         float intensityScale, std::ostream& out, RepeatedLines& faults)
-    : subscription(participant, topic, &sensor_msgs_msg_dds__PointCloud2__desc, out, faults),
+                         float intensityScale, Ros2Console& console)
+    : subscription(participant, topic, &sensor_msgs_msg_dds__PointCloud2__desc, console),
       group(RequireBufferPair(config.lidar, "LiDAR"), LidarFrameBytes(config.lidarPoints)),
       points(config.lidarPoints),
       intensityScale(intensityScale),
-      out(out) {
+      console(console) {
     if (!group.Ready()) throw std::runtime_error("cannot set up the LiDAR shared memory");
 }
 
@@ -50,8 +50,8 @@ size_t Ros2LidarIn::Take() {
         }
         const size_t decoded = records.size() / 4;
         if (decoded > points && !thinningTold) {
-            out << "korvane-feed: ROS 2 " << subscription.Topic() << ": clouds of " << decoded
-                << " points are thinned evenly to the frame's " << points << std::endl;
+            console.Line("korvane-feed: ROS 2 " + subscription.Topic() + ": clouds of " + std::to_string(decoded) +
+                         " points are thinned evenly to the frame's " + std::to_string(points));
             thinningTold = true;
         }
         FillLidarFrame(records, group.IdleBuffer(0), points);

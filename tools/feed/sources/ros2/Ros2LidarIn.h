@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <ostream>
 #include <string>
 
 #include "config/ArgsParser.h"
@@ -14,7 +13,7 @@
 class Ros2LidarIn {
 public:
     Ros2LidarIn(Ros2Participant& participant, const std::string& topic, const ArgsParser& config, float intensityScale,
-                std::ostream& out, RepeatedLines& faults);
+                Ros2Console& console);
 
     // Publishes what arrived; the number of frames published.
     size_t Take();
@@ -25,6 +24,6 @@ private:
     ProducerGroup group;
     size_t points;
     float intensityScale;
-    std::ostream& out;
+    Ros2Console& console;
     bool thinningTold = false;
 };

@@ -21,10 +21,10 @@ double YawOfQuaternion(double x, double y, double z, double w) {
 }
 
 Ros2MetadataIn::Ros2MetadataIn(Ros2Participant& participant, const Ros2Topics& topics, const ArgsParser& config,
-                               std::ostream& out, RepeatedLines& faults)
-    : navSat(participant, topics.navSat, &sensor_msgs_msg_dds__NavSatFix__desc, out, faults),
-      heading(participant, topics.heading, &sensor_msgs_msg_dds__Imu__desc, out, faults),
-      velocity(participant, topics.velocity, &geometry_msgs_msg_dds__TwistStamped__desc, out, faults),
+                               Ros2Console& console)
+    : navSat(participant, topics.navSat, &sensor_msgs_msg_dds__NavSatFix__desc, console),
+      heading(participant, topics.heading, &sensor_msgs_msg_dds__Imu__desc, console),
+      velocity(participant, topics.velocity, &geometry_msgs_msg_dds__TwistStamped__desc, console),
       group(RequireBufferPair(config.map, "map"), kVehicleMetadataBytes) {
     if (!group.Ready()) throw std::runtime_error("cannot set up the vehicle metadata shared memory");
 }

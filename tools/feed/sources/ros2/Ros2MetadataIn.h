@@ -1,5 +1,4 @@
 #pragma once
-#include <ostream>
 #include <string>
 
 #include "config/ArgsParser.h"
@@ -14,8 +13,8 @@
 // linear x), as the KITTI replay fills it. Samples without a fix are skipped.
 class Ros2MetadataIn {
 public:
-    Ros2MetadataIn(Ros2Participant& participant, const Ros2Topics& topics, const ArgsParser& config, std::ostream& out,
-                   RepeatedLines& faults);
+    Ros2MetadataIn(Ros2Participant& participant, const Ros2Topics& topics, const ArgsParser& config,
+                   Ros2Console& console);
 
     // Publishes the fixes that arrived; the number published.
     size_t Take();

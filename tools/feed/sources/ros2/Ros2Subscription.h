@@ -2,20 +2,18 @@
 #include <dds/dds.h>
 
 #include <cstdint>
-#include <ostream>
 #include <string>
 
-#include "shm/RepeatedLines.h"
 #include "tools/feed/ros2/DdsEntity.h"
 #include "tools/feed/ros2/Ros2Participant.h"
+#include "tools/feed/sources/ros2/Ros2Console.h"
 
-// One topic the feed reads: its reader, and the lines about it. Refused messages are
-// reported through `faults` (repeats summarised); the publishers coming and going are
-// printed on `out` as they happen.
+// One topic the feed reads: its reader, and the lines about it: refused messages as
+// faults (repeats summarised), the publishers coming and going as they happen.
 class Ros2Subscription {
 public:
     Ros2Subscription(Ros2Participant& participant, const std::string& topic, const dds_topic_descriptor_t* type,
-                     std::ostream& out, RepeatedLines& faults);
+                     Ros2Console& console);
 
     dds_entity_t Reader() const { return reader.Get(); }
     const std::string& Topic() const { return topic; }
@@ -28,8 +26,7 @@ public:
 private:
     std::string topic;
     DdsEntity reader;
-    std::ostream& out;
-    RepeatedLines& faults;
+    Ros2Console& console;
     uint32_t matched = 0;
     bool everMatched = false;
 };
