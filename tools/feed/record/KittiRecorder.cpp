@@ -1,182 +1,42 @@
 #include "tools/feed/record/KittiRecorder.h"
 
+#include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstring>
-#include <deque>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <mutex>
-#include <opencv2/imgcodecs.hpp>
-#include <stdexcept>
 #include <thread>
 
+#include "formats/CameraImageFormat.h"
 #include "formats/LidarFrameFormat.h"
+#include "formats/VehicleMetadata.h"
 #include "shm/SHMManager.h"
-#include "tools/feed/core/CameraPayload.h"
 #include "tools/feed/core/FeedConfig.h"
 #include "tools/feed/core/StopSignal.h"
 #include "tools/feed/record/RecordingCalibration.h"
+#include "tools/feed/record/RecordingWriter.h"
 #include "tools/feed/sources/kitti/KittiDrive.h"
-#include "tools/feed/sources/kitti/KittiTimestamps.h"
-#include "tools/feed/sources/kitti/OxtsRecord.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// One folder of the recording: data/ and timestamps.txt.
-class StreamWriter {
-public:
-    StreamWriter(const fs::path& folder, std::string extension) : folder(folder), extension(std::move(extension)) {
-        fs::create_directories(folder / "data");
-        times.open(folder / "timestamps.txt");
-        if (!times) throw std::runtime_error("cannot write \"" + (folder / "timestamps.txt").string() + "\"");
-    }
-    std::string NextPath() const {
-        char name[32];
-        std::snprintf(name, sizeof name, "%010zu", count);
-        return (folder / "data" / (name + extension)).string();
-    }
-    void Written(KittiTime time) {
-        times << FormatKittiTime(time) << "\n" << std::flush;
-        ++count;
-    }
-    size_t Count() const { return count; }
-
-private:
-    fs::path folder;
-    std::string extension;
-    std::ofstream times;
-    size_t count = 0;
-};
-
-enum class Device { Lidar, Camera, Map };
-
-struct Frame {
-    Device device;
-    KittiTime time;
-    std::vector<std::vector<uint8_t>> buffers;  // one per pair read
-};
-
-// Encodes and writes frames on a thread of its own, so that the polling keeps up with
-// the producer while PNG files are compressed.
-class RecordingWriter {
-public:
-    // A stream's folder is made at its first frame: a device that publishes nothing leaves none.
-    RecordingWriter(const fs::path& root, int width, int height, std::vector<int> cameraNumbers)
-        : root(root), width(width), height(height), cameraNumbers(std::move(cameraNumbers)) {
-        fs::create_directories(root);
-        worker = std::thread([this] { Work(); });
-    }
-    ~RecordingWriter() { Finish(); }
-
-    void Add(Frame frame) {
-        std::lock_guard<std::mutex> lock(mutex);
-        queue.push_back(std::move(frame));
-        wake.notify_one();
-    }
-    // Writes what is queued, then stops the thread; the first write error, if any.
-    std::string Finish() {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            finishing = true;
-            wake.notify_one();
-        }
-        if (worker.joinable()) worker.join();
-        return failure;
-    }
-    size_t Count(Device device) const {
-        if (device == Device::Lidar) return lidarStream ? lidarStream->Count() : 0;
-        if (device == Device::Map) return mapStream ? mapStream->Count() : 0;
-        return cameraStreams.empty() ? 0 : cameraStreams[0]->Count();
-    }
-
-private:
-    void Work() {
-        for (;;) {
-            Frame frame;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                wake.wait(lock, [this] { return finishing || !queue.empty(); });
-                if (queue.empty()) return;
-                frame = std::move(queue.front());
-                queue.pop_front();
-            }
-            try {
-                Write(frame);
-            } catch (const std::exception& e) {
-                if (failure.empty()) failure = e.what();
-            }
-        }
-    }
-
-    void Write(const Frame& frame) {
-        switch (frame.device) {
-            case Device::Lidar: {
-                if (!lidarStream) lidarStream = std::make_unique<StreamWriter>(root / "velodyne_points", ".bin");
-                const std::string path = lidarStream->NextPath();
-                std::ofstream file(path, std::ios::binary);
-                file.write(reinterpret_cast<const char*>(frame.buffers[0].data()),
-                           static_cast<std::streamsize>(frame.buffers[0].size()));
-                if (!file.flush()) throw std::runtime_error("cannot write \"" + path + "\"");
-                lidarStream->Written(frame.time);
-                break;
-            }
-            case Device::Camera:
-                for (size_t i = cameraStreams.size(); i < frame.buffers.size(); ++i) {
-                    char name[32];
-                    std::snprintf(name, sizeof name, "image_%02d", i < cameraNumbers.size() ? cameraNumbers[i] : 0);
-                    cameraStreams.push_back(std::make_unique<StreamWriter>(root / name, ".png"));
-                }
-                for (size_t i = 0; i < cameraStreams.size(); ++i) {
-                    const std::string path = cameraStreams[i]->NextPath();
-                    const cv::Mat image = DecodeCameraPayload(frame.buffers[i].data(), width, height);
-                    if (!cv::imwrite(path, image, {cv::IMWRITE_PNG_COMPRESSION, 1})) {
-                        throw std::runtime_error("cannot write \"" + path + "\"");
-                    }
-                    cameraStreams[i]->Written(frame.time);
-                }
-                break;
-            case Device::Map: {
-                if (!mapStream) mapStream = std::make_unique<StreamWriter>(root / "oxts", ".txt");
-                const std::string path = mapStream->NextPath();
-                VehicleMetadata record;
-                std::memcpy(&record, frame.buffers[0].data(), sizeof record);
-                std::ofstream file(path);
-                file << OxtsFromMetadata(record) << "\n";
-                if (!file.flush()) throw std::runtime_error("cannot write \"" + path + "\"");
-                mapStream->Written(frame.time);
-                break;
-            }
-        }
-    }
-
-    fs::path root;
-    int width;
-    int height;
-    std::vector<int> cameraNumbers;  // camera device i goes to image_NN, NN its number
-    std::unique_ptr<StreamWriter> lidarStream;
-    std::vector<std::unique_ptr<StreamWriter>> cameraStreams;
-    std::unique_ptr<StreamWriter> mapStream;
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<Frame> queue;
-    bool finishing = false;
-    std::string failure;
-    std::thread worker;
-};
-
 // A device the configuration gives buffer pairs, read like the viewer reads it.
 struct PolledDevice {
-    Device device;
+    RecordedDevice device;
     std::unique_ptr<SHMManager> reader;
     size_t pairs;
     uint64_t bufferBytes;
 };
+
+// Each stream's frames may wait for the encoders up to this many bytes (nine frames of
+// a 1920 x 1200 camera, almost a second at 10 Hz); a stream whose frame finds no room is stopped.
+constexpr uint64_t kRecorderStreamBytes = uint64_t{64} << 20;
+
+// Encoders: PNG compression of four 1920 x 1200 cameras at 10 Hz takes about two cores.
+size_t RecorderThreads() {
+    return std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 2, 6);
+}
 
 KittiTime Now() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -203,18 +63,18 @@ int RunRecording(const FeedOptions& options) {
         return 1;
     }
     std::vector<PolledDevice> devices;
-    auto add = [&devices](Device device, const DeviceConfig& names, uint64_t bytes, const char* what) {
+    auto add = [&devices](RecordedDevice device, const DeviceConfig& names, uint64_t bytes, const char* what) {
         if (names.bufferPairs.empty()) {
             std::cerr << "korvane-feed: " << what << " not recorded: the configuration names no buffer pair"
                       << std::endl;
             return;
         }
         devices.push_back({device, std::make_unique<SHMManager>(names.flagName, names.bufferPairs, bytes),
-                           device == Device::Camera ? names.bufferPairs.size() : 1, bytes});
+                           device == RecordedDevice::Camera ? names.bufferPairs.size() : 1, bytes});
     };
-    add(Device::Lidar, config->lidar, LidarFrameBytes(config->lidarPoints), "LiDAR");
-    add(Device::Camera, config->camera, kCameraBufferBytes, "camera");
-    add(Device::Map, config->map, kVehicleMetadataBytes, "map");
+    add(RecordedDevice::Lidar, config->lidar, LidarFrameBytes(config->lidarPoints), "LiDAR");
+    add(RecordedDevice::Camera, config->camera, kCameraBufferBytes, "camera");
+    add(RecordedDevice::Map, config->map, kVehicleMetadataBytes, "map");
 
     std::vector<int> cameraNumbers;
     try {
@@ -225,7 +85,9 @@ int RunRecording(const FeedOptions& options) {
     }
     std::unique_ptr<RecordingWriter> writer;
     try {
-        writer = std::make_unique<RecordingWriter>(root, config->imageWidth, config->imageHeight, cameraNumbers);
+        writer = std::make_unique<RecordingWriter>(
+            root, config->imageWidth, config->imageHeight, cameraNumbers, RecorderThreads(), kRecorderStreamBytes,
+            [](const std::string& line) { std::cerr << "korvane-feed: " << line << std::endl; });
         WriteRecordingCalibration(root, *config, cameraNumbers);
     } catch (const std::exception& e) {
         std::cerr << "korvane-feed: cannot record into \"" << options.recordFolder << "\": " << e.what() << std::endl;
@@ -239,7 +101,7 @@ int RunRecording(const FeedOptions& options) {
         for (size_t d = 0; d < devices.size(); ++d) {
             PolledDevice& device = devices[d];
             if (!device.reader->FlagChanged()) continue;
-            Frame frame{device.device, Now(), {}};
+            RecordedFrame frame{device.device, Now(), {}};
             for (size_t pair = 0; pair < device.pairs; ++pair) {
                 frame.buffers.emplace_back(device.bufferBytes, 0);
                 device.reader->ReadBuffer(frame.buffers.back().data(), static_cast<int32_t>(pair));
@@ -249,13 +111,10 @@ int RunRecording(const FeedOptions& options) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    const std::string failure = writer->Finish();
-    std::cout << "korvane-feed: recorded " << writer->Count(Device::Lidar) << " LiDAR frames, "
-              << writer->Count(Device::Camera) << " camera frames, " << writer->Count(Device::Map) << " positions into "
-              << options.recordFolder << std::endl;
-    if (!failure.empty()) {
-        std::cerr << "korvane-feed: recording incomplete: " << failure << std::endl;
-        return 1;
-    }
-    return 0;
+    const std::vector<std::string> failures = writer->Finish();
+    std::cout << "korvane-feed: recorded " << writer->Count(RecordedDevice::Lidar) << " LiDAR frames, "
+              << writer->Count(RecordedDevice::Camera) << " camera frames, " << writer->Count(RecordedDevice::Map)
+              << " positions into " << options.recordFolder << std::endl;
+    for (const auto& failure : failures) std::cerr << "korvane-feed: recording incomplete: " << failure << std::endl;
+    return failures.empty() ? 0 : 1;
 }
