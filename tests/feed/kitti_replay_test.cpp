@@ -326,7 +326,7 @@ TEST(KittiRecording, AReplayOfARecordingPublishesTheSamePayloads) {
     recorder.Signal(SIGINT);
     ASSERT_EQ(recorder.Wait(), 0) << recorder.Err();
     EXPECT_NE(recorder.Out().find("recorded 3 LiDAR frames, 3 camera frames, 3 positions"), std::string::npos)
-        << recorder.Out();
+        << recorder.Out() << recorder.Err() << producer.Out();
     ASSERT_EQ(live.seen.size(), 9u);
 
     // The recording in the KITTI layout: a whole frame per .bin, lossless images.
