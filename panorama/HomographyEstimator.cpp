@@ -34,7 +34,9 @@ cv::Rect HomographyEstimator::DetectionRegion(int camera) const {
     double left = 1, right = 0, bottom = 1, top = 0;
     for (const int neighbour : {camera - 1, camera + 1}) {
         if (neighbour < 0 || neighbour >= calibration.CameraCount()) continue;
-        const cv::Matx33d H = calibration.PairHomography(camera, neighbour);
+        // Unnormalised: q2 is the depth of the direction in the neighbour's frame.
+        const cv::Matx33d H = calibration.Projection(neighbour) * calibration.Rotation(camera, neighbour) *
+                              calibration.Projection(camera).inv();
         for (int i = 0; i <= kSteps; ++i) {
             for (int j = 0; j <= kSteps; ++j) {
                 const double s = static_cast<double>(i) / kSteps, t = static_cast<double>(j) / kSteps;

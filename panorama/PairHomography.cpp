@@ -5,6 +5,10 @@
 PairFit PairHomography(const ImageFeatures& a, const ImageFeatures& b, const cv::Size& sizeA, const cv::Size& sizeB) {
     PairFit fit;
     PairOutcome& outcome = fit.outcome;
+    if (a.descriptors.empty() || b.descriptors.empty()) {
+        outcome.reason = "NOT ENOUGH POINTS";
+        return fit;
+    }
     std::vector<std::vector<cv::DMatch>> neighbours;
     try {
         // Exact: for a few thousand descriptors faster than FLANN's approximate search.

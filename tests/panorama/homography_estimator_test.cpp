@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <opencv2/calib3d.hpp>
+#include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
 #include <sstream>
 #include <string>
@@ -548,28 +551,29 @@ TEST(HomographyEstimator, RotationFromPairsOfIdenticalDirectionsIsTheIdentity) {
     EXPECT_LT(cv::norm(recovered - turn, cv::NORM_INF), 1e-6) << recovered;  // R from floats
 }
 
-// The real detector, counting the images it is given.
+// The real detector, counting the images it looks for key points in.
 class CountingSurf : public cv::Feature2D {
 public:
-    CountingSurf(int& calls, double threshold) : calls(calls), surf(Surf::create(threshold, 4, 3, false, false)) {}
+    // Counts the detections at the first threshold only: lower ones continue an analysis.
+    CountingSurf(int& calls, double threshold)
+        : calls(calls), first(threshold == 100), surf(Surf::create(threshold, 4, 3, false, false)) {}
     void detectAndCompute(cv::InputArray image, cv::InputArray mask, std::vector<cv::KeyPoint>& keypoints,
                           cv::OutputArray descriptors, bool useProvided) override {
-        ++calls;
+        if (!useProvided && first) ++calls;
         surf->detectAndCompute(image, mask, keypoints, descriptors, useProvided);
     }
 
 private:
     int& calls;
+    bool first;
     cv::Ptr<Surf> surf;
 };
 
 TEST(HomographyEstimator, AnImageInTwoPairsIsAnalysedOncePerEstimation) {
     const Rig rig = MakeRig(3, kSmallWidth, kSmallHeight);
-    int calls = 0, lower = 0;
+    int calls = 0;
     EstimationSettings settings;
-    // An image is analysed from the first threshold on; lower ones only continue that.
-    settings.detection.makeDetector = [&calls, &lower](double threshold) -> cv::Ptr<cv::Feature2D> {
-        if (threshold < 100) return cv::Ptr<CountingSurf>(new CountingSurf(lower, threshold));
+    settings.detection.makeDetector = [&calls](double threshold) -> cv::Ptr<cv::Feature2D> {
         return cv::Ptr<CountingSurf>(new CountingSurf(calls, threshold));
     };
     const std::vector<cv::Mat> grays = GrayViews(rig);
@@ -606,3 +610,100 @@ TEST(HomographyEstimator, StartsWithBlankImagesAndTheNormalisation) {
 }
 
 }  // namespace
+
+namespace {
+
+// A real photograph pair with the reference homography (pixels of a to pixels of b)
+// from OpenCV's SIFT, and two cameras calibrated for it.
+struct RealPair {
+    cv::Mat a, b;
+    cv::Matx33d reference;
+    std::vector<std::array<float, 9>> intrinsics;
+    std::vector<std::array<float, 9>> rotations;
+};
+
+cv::Matx33d SiftReference(const cv::Mat& a, const cv::Mat& b) {
+    const cv::Ptr<cv::SIFT> sift = cv::SIFT::create();
+    std::vector<cv::KeyPoint> pointsA, pointsB;
+    cv::Mat descriptorsA, descriptorsB;
+    sift->detectAndCompute(a, cv::noArray(), pointsA, descriptorsA);
+    sift->detectAndCompute(b, cv::noArray(), pointsB, descriptorsB);
+    std::vector<std::vector<cv::DMatch>> neighbours;
+    cv::BFMatcher(cv::NORM_L2).knnMatch(descriptorsA, descriptorsB, neighbours, 2);
+    std::vector<cv::Point2f> from, to;
+    for (const std::vector<cv::DMatch>& pair : neighbours) {
+        if (pair.size() < 2 || !(pair[0].distance < 0.75f * pair[1].distance)) continue;
+        from.push_back(pointsA[pair[0].queryIdx].pt);
+        to.push_back(pointsB[pair[0].trainIdx].pt);
+    }
+    return cv::Matx33d(cv::findHomography(from, to, cv::RANSAC, 3.0));
+}
+
+RealPair MakeRealPair(const char* first, const char* second) {
+    RealPair pair;
+    pair.a = ReadImage(TestDataPath(first));
+    pair.b = ReadImage(TestDataPath(second));
+    pair.reference = SiftReference(pair.a, pair.b);
+    const int w = pair.a.cols, h = pair.a.rows;
+    // Camera a: f = w, the principal point in the middle, looking ahead. Camera b: what
+    // the reference makes of it, H K_a = K_b R (an upper triangular K_b, a rotation R).
+    const cv::Matx33d Ka(w, 0, w / 2.0, 0, w, h / 2.0, 0, 0, 1);
+    cv::Matx33d M = pair.reference * Ka;
+    if (cv::determinant(M) < 0) M *= -1;
+    cv::Matx33d upper, rotation;
+    cv::RQDecomp3x3(M, upper, rotation);
+    const cv::Matx33d signs(upper(0, 0) < 0 ? -1 : 1, 0, 0, 0, upper(1, 1) < 0 ? -1 : 1, 0, 0, 0,
+                            upper(2, 2) < 0 ? -1 : 1);
+    const cv::Matx33d Kb = upper * signs * (1.0 / (upper * signs)(2, 2));
+    const cv::Matx33d R = signs * rotation;
+    const auto rowByRow = [](const cv::Matx33d& matrix) {
+        std::array<float, 9> values;
+        for (int i = 0; i < 9; ++i) values[i] = static_cast<float>(matrix(i / 3, i % 3));
+        return values;
+    };
+    pair.intrinsics = {rowByRow(Ka), rowByRow(Kb)};
+    pair.rotations = {rowByRow(cv::Matx33d::eye()), rowByRow(R)};
+    return pair;
+}
+
+}  // namespace
+
+TEST(HomographyEstimator, RealPairsAgreeWithASiftReferenceOrAreRefused) {
+    for (const auto& [first, second] :
+         {std::pair{"images/leuvenA.jpg", "images/leuvenB.jpg"}, std::pair{"images/aero1.jpg", "images/aero3.jpg"}}) {
+        SCOPED_TRACE(first);
+        const RealPair pair = MakeRealPair(first, second);
+        const RigCalibration calibration(pair.intrinsics, pair.rotations, pair.a.cols, pair.a.rows);
+        const Outcome outcome = Estimate(calibration, {AsReceived(pair.a), AsReceived(pair.b)});
+        ASSERT_TRUE(outcome.ok()) << outcome.printed;
+        const PairOutcome& estimated = outcome.result.pairs.at(0);
+        std::printf("%s: %d matches, %d inliers, %s\n", first, estimated.matches, estimated.inliers,
+                    estimated.accepted ? "accepted" : estimated.reason.c_str());
+        if (!estimated.accepted) {
+            EXPECT_NE(outcome.printed.find("img1 -> img0: FAILED! (" + estimated.reason +
+                                           ")\n\nimg0: PLACED FROM THE CALIBRATION\n"),
+                      std::string::npos)
+                << outcome.printed;
+            continue;
+        }
+        // The estimate maps texture points of b (camera 1) to a (camera 0); the reference
+        // pixels of a to b. Compare where both put b's pixels that the reference puts in a.
+        const cv::Matx33d T(1.0 / pair.a.cols, 0, 0, 0, -1.0 / pair.a.rows, 1, 0, 0, 1);
+        const cv::Matx33d estimateInPixels = T.inv() * estimated.homography * T;
+        const cv::Matx33d referenceBToA = pair.reference.inv();
+        double worst = 0;
+        int compared = 0;
+        for (int y = 0; y < pair.b.rows; y += 8) {
+            for (int x = 0; x < pair.b.cols; x += 8) {
+                const cv::Vec3d want = referenceBToA * cv::Vec3d(x, y, 1);
+                const double wx = want[0] / want[2], wy = want[1] / want[2];
+                if (wx < 0 || wy < 0 || wx >= pair.a.cols || wy >= pair.a.rows) continue;
+                const cv::Vec3d got = estimateInPixels * cv::Vec3d(x, y, 1);
+                worst = std::max(worst, std::hypot(got[0] / got[2] - wx, got[1] / got[2] - wy));
+                ++compared;
+            }
+        }
+        EXPECT_GT(compared, 1000);
+        EXPECT_LT(worst, 4.0) << outcome.printed;
+    }
+}
