@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "app/KeyTable.h"
+#include "app/PanoramaStatus.h"
 #include "lidar/ColoringModes.h"
 
 namespace {
@@ -113,6 +114,8 @@ void SubmitStatusOverlay(const StatusOverlayView& view) {
         Vehicle(view.vehicle);
         ImGui::Text("%.1f frames per second", static_cast<double>(view.framesPerSecond));
         Coloring(view.coloring);
+        ImGui::Separator();
+        PanoramaStatusRows(view.panorama, view.panoramaEstimating);
         ImGui::Separator();
         Keys();
     }

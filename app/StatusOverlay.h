@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 
+#include "panorama/EstimationResult.h"
 #include "roadmap/VehicleTrack.h"
 #include "shm/DeviceStatus.h"
 
@@ -12,6 +13,9 @@ struct StatusOverlayView {
     const VehicleTrack* vehicle = nullptr;
     size_t coloring = 0;  // an index into kColoringModes
     float framesPerSecond = 0.0f;
+    // Null without a camera device.
+    const EstimationResult* panorama = nullptr;
+    bool panoramaEstimating = false;
 };
 
 // Submits the overlay to the user-interface layer for this frame: a window in the

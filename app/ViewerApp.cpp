@@ -168,6 +168,8 @@ void ViewerApp::SubmitInterface() {
     StatusOverlayView view;
     view.lidar = pointCloud->FrameStatus();
     view.cameras = panorama->FrameStatus();
+    if (panorama->CameraCount() > 0) view.panorama = &panorama->Placement();
+    view.panoramaEstimating = panorama->EstimationRunning();
     view.metadata = roadMap && roadMap->metadataShm ? &roadMap->metadataShm->Status() : nullptr;
     view.vehicle = roadMap ? &roadMap->track : nullptr;
     view.coloring = pointCloud->Coloring();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <csignal>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -190,4 +191,69 @@ TEST(PanoramaEndToEnd, FourCameraViewsStitchIntoOnePanoramaThatTheArrowsTurn) {
     feed.Signal(SIGTERM);
     feed.Wait(10);
     EXPECT_EQ(viewer.Err().find("Hiba"), std::string::npos) << viewer.Err();
+}
+
+namespace {
+
+// The part of the upper half where the canvas of the demo's cameras lies (see above),
+// and how much of it shows the photograph.
+double LitCanvasShare(const cv::Mat& screen) {
+    const cv::Mat upper = screen(kViewerUpperHalf);
+    const int canvasHeight = cvRound(240 * (2.0 * 640 / 480) / (4.0 * 1280 / 1344));
+    const cv::Rect canvas(0, (240 - canvasHeight) / 2, 640, canvasHeight);
+    return 1.0 - FractionNear(upper, canvas, cv::Scalar(0, 0, 0), 12);
+}
+
+// One start of the viewer while (or before) the producer runs: the start-up stitch runs
+// by itself once every camera's image is there, and the panorama is on screen.
+// Every start has shared-memory names of its own: what an earlier producer left behind
+// would otherwise be there before this one starts.
+void ExpectPanoramaWithoutH(bool feedFirst, int start) {
+    SCOPED_TRACE((feedFirst ? "producer first, start " : "viewer first, start ") + std::to_string(start));
+    const TestConfig config(DemoCameras());
+    const std::vector<std::string> feedCommand = {FEED_BIN,
+                                                  config.Path(),
+                                                  "--lidar-scene",
+                                                  "--camera-views",
+                                                  TestDataPath("images/park-4000x3000.jpg"),
+                                                  "--photo-hfov",
+                                                  "90",
+                                                  "--rate",
+                                                  "5"};
+    std::unique_ptr<ChildProcess> feed;
+    if (feedFirst) {
+        feed = std::make_unique<ChildProcess>(feedCommand);
+        ASSERT_TRUE(feed->WaitFor("tick 1", 20)) << feed->Out() << feed->Err();
+    }
+    ChildProcess viewer({KORVANE_BIN, config.Path()});
+    viewer.CloseStdin();
+    ASSERT_TRUE(WaitForFrameLoop(viewer)) << viewer.Out() << viewer.Err();
+    if (!feedFirst) {
+        // Printed by the first frame, which WaitForFrameLoop has read past.
+        const std::string waiting = "PANORAMA ESTIMATION WAITS FOR EVERY CAMERA'S FIRST IMAGE...";
+        ASSERT_TRUE(viewer.Out().find(waiting) != std::string::npos || viewer.WaitFor(waiting, 20)) << viewer.Out();
+        feed = std::make_unique<ChildProcess>(feedCommand);
+    }
+    ASSERT_TRUE(viewer.WaitFor("img2 -> img3: ", 30)) << viewer.Out();
+    const std::string estimation = viewer.Out().substr(viewer.Out().find("UPDATING HOMOGRAPHIES..."));
+    EXPECT_EQ(Occurrences(estimation, "SUCCESS!"), 3u) << estimation;
+    EXPECT_EQ(Occurrences(viewer.Out(), "UPDATING HOMOGRAPHIES..."), 1u) << "one start-up stitch";
+    std::this_thread::sleep_for(300ms);
+    const cv::Mat screen =
+        CaptureScreen(std::string(BUILD_DIR) + "/panorama-e2e-start-" + (feedFirst ? "feed-first-" : "viewer-first-") +
+                      std::to_string(start) + ".png");
+    ASSERT_FALSE(screen.empty());
+    EXPECT_GT(LitCanvasShare(screen), 0.4) << "the panorama is on screen";
+    viewer.Signal(SIGTERM);
+    EXPECT_EQ(viewer.Wait(10), 0) << viewer.Err();
+    feed->Signal(SIGTERM);
+    feed->Wait(10);
+}
+
+}  // namespace
+
+TEST(PanoramaEndToEnd, ThePanoramaIsOnScreenWithoutHWhicheverStartsFirst) {
+    for (const bool feedFirst : {true, false}) {
+        for (int start = 0; start < 10; ++start) ExpectPanoramaWithoutH(feedFirst, start);
+    }
 }
