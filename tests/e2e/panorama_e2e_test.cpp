@@ -197,9 +197,9 @@ namespace {
 
 // The part of the upper half where the canvas of the demo's cameras lies (see above),
 // and how much of it shows the photograph.
-double LitCanvasShare(const cv::Mat& screen) {
+double LitCanvasShare(const cv::Mat& screen, const TestConfigOptions& cameras) {
     const cv::Mat upper = screen(kViewerUpperHalf);
-    const int canvasHeight = cvRound(240 * (2.0 * 640 / 480) / (4.0 * 1280 / 1344));
+    const int canvasHeight = cvRound(240 * (2.0 * 640 / 480) / (4.0 * cameras.width / (1.4 * cameras.height)));
     const cv::Rect canvas(0, (240 - canvasHeight) / 2, 640, canvasHeight);
     return 1.0 - FractionNear(upper, canvas, cv::Scalar(0, 0, 0), 12);
 }
@@ -210,7 +210,8 @@ double LitCanvasShare(const cv::Mat& screen) {
 // would otherwise be there before this one starts.
 void ExpectPanoramaWithoutH(bool feedFirst, int start) {
     SCOPED_TRACE((feedFirst ? "producer first, start " : "viewer first, start ") + std::to_string(start));
-    const TestConfig config(DemoCameras());
+    const TestConfigOptions cameras = DemoCameras();
+    const TestConfig config(cameras);
     const std::vector<std::string> feedCommand = {FEED_BIN,
                                                   config.Path(),
                                                   "--lidar-scene",
@@ -243,7 +244,7 @@ void ExpectPanoramaWithoutH(bool feedFirst, int start) {
         CaptureScreen(std::string(BUILD_DIR) + "/panorama-e2e-start-" + (feedFirst ? "feed-first-" : "viewer-first-") +
                       std::to_string(start) + ".png");
     ASSERT_FALSE(screen.empty());
-    EXPECT_GT(LitCanvasShare(screen), 0.4) << "the panorama is on screen";
+    EXPECT_GT(LitCanvasShare(screen, cameras), 0.4) << "the panorama is on screen";
     viewer.Signal(SIGTERM);
     EXPECT_EQ(viewer.Wait(10), 0) << viewer.Err();
     feed->Signal(SIGTERM);
