@@ -4,7 +4,7 @@
 // cameras (views of the park photograph) every sixth frame (10 Hz at a 60 Hz
 // display), for three maps (the demo town, the Liechtenstein extract, a
 // generated 200 000-way city) and two views (the start view and street level).
-// Prints the median and the 95th percentile of each part's time and the number
+// Prints the median, the 95th percentile and the worst of each part's time and the number
 // of ways drawn. Renders end with glFinish so that the driver's work counts
 // where it was asked for.
 //
@@ -37,6 +37,7 @@
 #include "app/FlyCamera.h"
 #include "app/ViewerApp.h"
 #include "bench/GeneratedCity.h"
+#include "bench/TimeSpread.h"
 #include "formats/CameraImageFormat.h"
 #include "formats/VehicleMetadata.h"
 #include "lidar/LiDARPointCloud.h"
@@ -136,17 +137,6 @@ const char* const kParts[] = {"panorama update (images to textures)",
                               "whole frame"};
 constexpr size_t kCameraPeriodFrames = 6;
 constexpr size_t kPartCount = sizeof(kParts) / sizeof(kParts[0]);
-
-struct Percentiles {
-    double median;
-    double p95;
-};
-
-Percentiles Summarise(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    const size_t p95 = static_cast<size_t>(std::ceil(0.95 * static_cast<double>(samples.size()))) - 1;
-    return {samples[samples.size() / 2], samples[std::min(p95, samples.size() - 1)]};
-}
 
 // The demo's cameras: image size, R and K from demo/korvane.json, each seeing its
 // pure-rotation view of the park photograph, encoded as the feed publishes it.
@@ -271,11 +261,12 @@ void MeasureMap(const char* label, const std::string& path, const std::vector<La
                 samples[6].push_back(Since(start));
                 drawnWays.push_back(static_cast<double>(map.visibleWays.size()));
             }
-            std::printf("  %-12s %28s %10s   (%.0f ways drawn at the median)\n", view.name, "median ms", "p95 ms",
-                        Summarise(drawnWays).median);
+            std::printf("  %-12s %28s %10s %10s   (%.0f ways drawn at the median)\n", view.name, "median ms", "p95 ms",
+                        "worst ms", SpreadOf(drawnWays).median);
             for (size_t p = 0; p < kPartCount; ++p) {
-                const Percentiles figure = Summarise(samples[p]);
-                std::printf("    %-36s %10.2f %10.2f", kParts[p], figure.median * 1e3, figure.p95 * 1e3);
+                const TimeSpread figure = SpreadOf(samples[p]);
+                std::printf("    %-36s %10.2f %10.2f %10.2f", kParts[p], figure.median * 1e3, figure.p95 * 1e3,
+                            figure.worst * 1e3);
                 if (p == kPartCount - 1) std::printf("   (%.0f fps at the median)", 1.0 / figure.median);
                 std::printf("\n");
             }
@@ -329,9 +320,11 @@ int main(int argc, char** argv) {
     MeasureMap("liechtenstein-2013-08-03.osm.pbf", liechtenstein, LongestPrimaryRoad(liechtenstein), rig, frames);
 
     const std::string city = WriteGeneratedCity(200000);
+    // Along the middle row through the middle fifth of the city, so that roads fill the view.
     const double middleRow = kCityLatitude + 400 * kCityRowDegrees;
+    const double cityWidth = 4 * kCityWaysPerRow * kCityNodeDegrees;
     MeasureMap("generated city", city,
-               {{middleRow, kCityLongitude}, {middleRow, kCityLongitude + 4 * kCityWaysPerRow * kCityNodeDegrees}}, rig,
+               {{middleRow, kCityLongitude + 0.4 * cityWidth}, {middleRow, kCityLongitude + 0.6 * cityWidth}}, rig,
                frames);
     std::remove(city.c_str());
     std::cout.rdbuf(kept);

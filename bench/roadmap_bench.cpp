@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <glm/gtc/matrix_transform.hpp>
 #include <osmium/handler/node_locations_for_ways.hpp>
 #include <osmium/index/map/flex_mem.hpp>
@@ -22,8 +23,10 @@
 
 #include "bench/GeneratedCity.h"
 #include "bench/MedianTime.h"
+#include "bench/TimeSpread.h"
 #include "roadmap/RoadExtract.h"
 #include "roadmap/RoadMap.h"
+#include "roadmap/UtmProjection.h"
 #include "support/GlContext.h"
 #include "support/ShmObjects.h"
 #include "support/TestData.h"
@@ -80,7 +83,8 @@ bool CompareExtractionsOnOneCore(const std::string& liechtenstein) {
     return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void RenderFrameTime(const std::string& path) {
+// Looking down from 300 m on the map point of that latitude and longitude.
+void RenderFrameTime(const std::string& path, double latitude, double longitude) {
     // A context of its own per extract, as the viewer has one.
     GlContext gl(640, 480);
     if (!gl.Ok()) {
@@ -93,8 +97,8 @@ void RenderFrameTime(const std::string& path) {
         const auto buildStart = std::chrono::steady_clock::now();
         RoadMap map(device, path);
         const double build = std::chrono::duration<double>(std::chrono::steady_clock::now() - buildStart).count();
-        // Looking down on the middle of the city from 300 m.
-        map.track.currLocation = map.layers[0]->polylines[map.layers[0]->polylines.size() / 2][0];
+        const UtmCoordinates centre = LatLonToUtm(latitude, longitude);
+        map.track.currLocation = {static_cast<float>(centre.easting), static_cast<float>(centre.northing)};
         map.viewProjection = glm::perspective(1.0471976f, 640.0f / 240.0f, 0.01f, 1000.0f) *
                              glm::lookAt(glm::vec3(0, 300, 1), glm::vec3(0), glm::vec3(0, 1, 0));
         glViewport(0, 0, 640, 240);
@@ -104,11 +108,66 @@ void RenderFrameTime(const std::string& path) {
             glFinish();
         };
         frame();
-        const double render = MedianSeconds(9, [&](int) { frame(); });
+        std::vector<double> samples;
+        for (int repeat = 0; repeat < 30; ++repeat) samples.push_back(SecondsOf(frame));
+        const TimeSpread render = SpreadOf(samples);
         std::printf("RoadMap construction (%d ways)  %8.1f ms\n", map.layers[0]->polylineCount, build * 1e3);
-        std::printf("RoadMap::Render      (%d ways)  %8.2f ms per frame (%s)\n", map.layers[0]->polylineCount,
-                    render * 1e3, reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+        std::printf("RoadMap::Render      (%d ways)  %s per frame, %zu draws (%s)\n", map.layers[0]->polylineCount,
+                    Shown(render, 1e3, "ms").c_str(), map.runs.size(),
+                    reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     }
+}
+
+// Resident memory of this process, in MiB.
+double ResidentMiB() {
+    long pages = 0, resident = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm) return 0.0;
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
+// The time to load a map (and, for comparison, to extract its roads alone) and what it
+// keeps resident beyond a map without ways, in a child process so that no earlier
+// allocation's freed memory hides what the map takes.
+void LoadFigures(const char* label, size_t ways) {
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child < 0) return;
+    if (child > 0) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        return;
+    }
+    const std::string path = WriteGeneratedCity(ways);
+    const std::string emptyPath = "/tmp/korvane-bench-empty-" + std::to_string(getpid()) + ".osm";
+    std::ofstream(emptyPath) << "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\"></osm>\n";
+    {
+        GlContext gl(640, 480);
+        ShmObjects shm;
+        const DeviceConfig device = shm.Device("roadmap_bench_load");
+        if (gl.Ok()) {
+            RoadMap empty(device, emptyPath);
+            glFinish();
+            const double before = ResidentMiB();
+            const auto start = std::chrono::steady_clock::now();
+            RoadMap map(device, path);
+            glFinish();
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double more = ResidentMiB() - before;
+            const double extract = MedianSeconds(3, [&](int) { ExtractRoads(path); });
+            std::printf(
+                "%-34s %7d ways  load %7.1f ms (ExtractRoads alone %6.1f ms)  resident %6.1f MiB more than an "
+                "empty map (%.0f B per way)\n",
+                label, map.layers[0]->polylineCount, seconds * 1e3, extract * 1e3, more,
+                more * (1 << 20) / map.layers[0]->polylineCount);
+        }
+    }
+    std::remove(path.c_str());
+    std::remove(emptyPath.c_str());
+    std::fflush(stdout);
+    _exit(0);
 }
 
 }  // namespace
@@ -123,14 +182,17 @@ int main() {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
+    // Before this process has made any GL context or thread, which a forked child could not use.
+    LoadFigures("generated city", 200000);
+    LoadFigures("generated city of a million ways", 1000000);
     if (!CompareExtractionsOnOneCore(liechtenstein)) {
         std::fprintf(stderr, "the one-core measurement failed\n");
         return 1;
     }
     const std::string city = WriteGeneratedCity(200000);
     CompareExtractions(liechtenstein, city, "all cores");
-    RenderFrameTime(liechtenstein);
-    RenderFrameTime(city);
+    RenderFrameTime(liechtenstein, 47.14, 9.52);  // Vaduz
+    RenderFrameTime(city, kCityLatitude + 400 * kCityRowDegrees, kCityLongitude + 500 * kCityNodeDegrees);
     std::remove(city.c_str());
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "config/Variant.h"
 #include "formats/VehicleMetadata.h"
 #include "roadmap/MapToClip.h"
+#include "roadmap/SegmentRuns.h"
 
 #ifdef TESSMAR
 RoadMap::RoadMap() {
@@ -30,8 +31,8 @@ void RoadMap::Update(const glm::mat4& frameViewProjection, const GroundPlane& pl
 #endif
 
 void RoadMap::Load(const DeviceConfig& metadata, const std::string& mapPath) {
-    roadProgram =
-        BuildProgram("shaders/road.vert", "shaders/road.frag", {{0, "position"}, {1, "pointA"}, {2, "pointB"}});
+    roadProgram = BuildProgram("shaders/road.vert", "shaders/road.frag",
+                               {{0, "position"}, {1, "pointA"}, {2, "pointB"}, {3, "way"}});
     auto layer = std::make_unique<RoadLayer>();
     layer->Load(mapPath);  // on failure the layer is released here, with the context current
     layers.push_back(std::move(layer));
@@ -63,9 +64,8 @@ void RoadMap::Render() {
         glUniform4fv(roadProgram.UniformLocation("plane"), 1, glm::value_ptr(plane));
     }
     const glm::dmat4 toClip = MapToClip(viewProjection, track.mapRot, plane);
-    // Asked once per frame, not once per way: thousands of ways share them.
-    const GLint widthLocation = roadProgram.UniformLocation("width");
-    const GLint colorLocation = roadProgram.UniformLocation("color");
+    glUniform1i(roadProgram.UniformLocation("styles"), 0);
+    glActiveTexture(GL_TEXTURE0);
     for (const std::unique_ptr<RoadLayer>& layer : layers) {
         if (cullWays) {
             layer->wayGrid.CollectVisible(track.currLocation, toClip, visibleWays);
@@ -73,17 +73,14 @@ void RoadMap::Render() {
             visibleWays.resize(static_cast<size_t>(std::max(layer->polylineCount, 0)));
             std::iota(visibleWays.begin(), visibleWays.end(), 0);
         }
-        for (const int32_t way : visibleWays) {
-            const size_t i = static_cast<size_t>(way);
-            const size_t points = layer->polylines[i].size();
-            if (points < 2) continue;
-            const RoadColor& color = layer->colors[i];
-            glUniform1f(widthLocation, layer->widths[i]);
-            glUniform3f(colorLocation, color.r, color.g, color.b);
-            glBindVertexArray(layer->vertexArrays[i].Name());
-            glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(points - 1));
-            glBindVertexArray(0);
+        glBindTexture(GL_TEXTURE_BUFFER, layer->styleTexture.Name());
+        glBindVertexArray(layer->vertexArray.Name());
+        for (const SegmentRun& run : SegmentRuns(layer->segmentStarts, visibleWays, runs)) {
+            layer->PointAtSegment(run.first);
+            glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(run.count));
         }
+        glBindVertexArray(0);
+        glBindTexture(GL_TEXTURE_BUFFER, 0);
     }
     glUseProgram(0);
 }

@@ -9,6 +9,7 @@
 #include "gfx/ShaderProgram.h"
 #include "lidar/GroundPlane.h"
 #include "roadmap/RoadLayer.h"
+#include "roadmap/SegmentRuns.h"
 #include "roadmap/VehicleTrack.h"
 #include "shm/SHMManager.h"
 
@@ -48,6 +49,7 @@ public:
     GroundPlane groundPlane;  // stays unfitted where the plane does not reach the road map
     bool cullWays = true;
     std::vector<int32_t> visibleWays;  // of the layer last drawn; reused from frame to frame
+    std::vector<SegmentRun> runs;      // the draws of the layer last drawn; reused likewise
 
 private:
     void Load(const DeviceConfig& metadata, const std::string& mapPath);

@@ -4,15 +4,22 @@
 in vec2 position;  // template: x 0..1 along the segment, y -0.5..0.5 across it
 in vec2 pointA;
 in vec2 pointB;
+in uint way;  // the segment's way: its row of `styles`
 
 uniform mat4 mvp;
 uniform vec2 curr_location;
 uniform mat4 map_rot;
 uniform vec4 plane;  // A, B, C, D of the ground plane, or all zero
-uniform float width;
+uniform samplerBuffer styles;  // per way: colour (red, green, blue) and width
+
+flat out vec3 color;
 
 void main()
 {
+    vec4 style = texelFetch(styles, int(way));
+    color = style.rgb;
+    float width = style.a;
+
     // Relative to the vehicle first: the map points are absolute UTM, and the
     // difference of two nearby floats is exact.
     vec2 a = pointA - curr_location;

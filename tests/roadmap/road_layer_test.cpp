@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <osmium/index/index.hpp>
 #include <vector>
 
@@ -44,7 +45,7 @@ protected:
     GlContext gl;
 };
 
-TEST_F(RoadLayerTest, UploadsOneBufferAndVertexArrayPerWay) {
+TEST_F(RoadLayerTest, UploadsEveryWaysSegmentsIntoOneBufferInFileOrder) {
     const OsmFixture file("layer.osm", OsmNode(1, 47.5, 18.0) + OsmNode(2, 47.501, 18.0) + OsmNode(3, 47.501, 18.001) +
                                            OsmWay(10, {1, 2, 3}, OsmHighway("primary")) + OsmWay(11, {}) +
                                            OsmWay(12, {2}) + OsmWay(13, {3, 1}, OsmHighway("footway")));
@@ -53,25 +54,51 @@ TEST_F(RoadLayerTest, UploadsOneBufferAndVertexArrayPerWay) {
     ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     ASSERT_EQ(layer.polylineCount, 4);
-    ASSERT_EQ(layer.polylines.size(), 4u);
-    ASSERT_EQ(layer.segmentBuffers.size(), 4u);
-    ASSERT_EQ(layer.vertexArrays.size(), 4u);
     ASSERT_EQ(layer.colors.size(), 4u);
     ASSERT_EQ(layer.widths.size(), 4u);
-
-    const GLint expectedBytes[] = {24, 0, 8, 16};
-    for (size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(layer.segmentBuffers[i].Size(), static_cast<uint64_t>(expectedBytes[i])) << i;
-        EXPECT_EQ(BufferSize(layer.segmentBuffers[i].Name()), expectedBytes[i]) << i;
-    }
-    const std::vector<float> points = BufferFloats(layer.segmentBuffers[0].Name(), 6);
+    // Two segments of the first way, none of the two short ones, one of the last.
+    EXPECT_EQ(layer.segmentStarts, (std::vector<uint32_t>{0, 2, 2, 2, 3}));
+    EXPECT_EQ(layer.segmentBuffer.Size(), 3 * sizeof(RoadSegment));
+    EXPECT_EQ(BufferSize(layer.segmentBuffer.Name()), static_cast<GLint>(3 * sizeof(RoadSegment)));
+    std::vector<RoadSegment> segments(3);
+    glBindBuffer(GL_ARRAY_BUFFER, layer.segmentBuffer.Name());
+    glGetBufferSubData(GL_ARRAY_BUFFER, 0, 3 * sizeof(RoadSegment), segments.data());
     const double lats[] = {47.5, 47.501, 47.501};
     const double lons[] = {18.0, 18.0, 18.001};
+    MapPoint node[3];
     for (size_t j = 0; j < 3; ++j) {
         const UtmCoordinates utm = LatLonToUtm(lats[j], lons[j]);
-        EXPECT_EQ(points[2 * j], static_cast<float>(utm.easting));
-        EXPECT_EQ(points[2 * j + 1], static_cast<float>(utm.northing));
+        node[j] = {static_cast<float>(utm.easting), static_cast<float>(utm.northing)};
     }
+    const struct {
+        MapPoint a, b;
+        uint32_t way;
+    } expectedSegments[] = {{node[0], node[1], 0}, {node[1], node[2], 0}, {node[2], node[0], 3}};
+    for (size_t k = 0; k < 3; ++k) {
+        const auto& e = expectedSegments[k];
+        EXPECT_EQ(segments[k].a.easting, e.a.easting) << k;
+        EXPECT_EQ(segments[k].a.northing, e.a.northing) << k;
+        EXPECT_EQ(segments[k].b.easting, e.b.easting) << k;
+        EXPECT_EQ(segments[k].b.northing, e.b.northing) << k;
+        EXPECT_EQ(segments[k].way, e.way) << k;
+    }
+    // The styles, one row per way: colour, then width.
+    EXPECT_EQ(layer.styleBuffer.Size(), 4 * 4 * sizeof(float));
+    glBindBuffer(GL_ARRAY_BUFFER, layer.styleBuffer.Name());
+    std::vector<float> styles(16);
+    glGetBufferSubData(GL_ARRAY_BUFFER, 0, 16 * sizeof(float), styles.data());
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(styles[4 * i], layer.colors[i].r) << i;
+        EXPECT_EQ(styles[4 * i + 1], layer.colors[i].g) << i;
+        EXPECT_EQ(styles[4 * i + 2], layer.colors[i].b) << i;
+        EXPECT_EQ(styles[4 * i + 3], layer.widths[i]) << i;
+    }
+    EXPECT_EQ(styles[3], 18.0f);  // primary
+    glBindTexture(GL_TEXTURE_BUFFER, layer.styleTexture.Name());
+    GLint styleSource = -1;
+    glGetIntegerv(GL_TEXTURE_BINDING_BUFFER, &styleSource);
+    EXPECT_EQ(styleSource, static_cast<GLint>(layer.styleTexture.Name()));
+    glBindTexture(GL_TEXTURE_BUFFER, 0);
 
     EXPECT_EQ(layer.templateVertices.size(), 6u);
     EXPECT_EQ(layer.templateBuffer.Size(), 48u);
@@ -79,31 +106,37 @@ TEST_F(RoadLayerTest, UploadsOneBufferAndVertexArrayPerWay) {
     EXPECT_EQ(BufferFloats(layer.templateBuffer.Name(), 12),
               (std::vector<float>{0, -0.5f, 1, -0.5f, 1, 0.5f, 0, -0.5f, 1, 0.5f, 0, 0.5f}));
 
-    for (size_t i = 0; i < 4; ++i) {
-        glBindVertexArray(layer.vertexArrays[i].Name());
-        const GLint segments = static_cast<GLint>(layer.segmentBuffers[i].Name());
-        const GLint templ = static_cast<GLint>(layer.templateBuffer.Name());
-        const struct {
-            GLuint index;
-            GLint buffer;
-            uintptr_t offset;
-            GLint divisor;
-        } expected[] = {{0, templ, 0, 0}, {1, segments, 0, 1}, {2, segments, 8, 1}};
-        for (const auto& e : expected) {
-            EXPECT_EQ(Attribute(e.index, GL_VERTEX_ATTRIB_ARRAY_ENABLED), GL_TRUE) << i << "/" << e.index;
-            EXPECT_EQ(Attribute(e.index, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING), e.buffer) << i << "/" << e.index;
-            EXPECT_EQ(Attribute(e.index, GL_VERTEX_ATTRIB_ARRAY_SIZE), 2) << i << "/" << e.index;
-            EXPECT_EQ(Attribute(e.index, GL_VERTEX_ATTRIB_ARRAY_TYPE), GL_FLOAT) << i << "/" << e.index;
-            EXPECT_EQ(Attribute(e.index, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED), GL_FALSE) << i << "/" << e.index;
-            EXPECT_EQ(Attribute(e.index, GL_VERTEX_ATTRIB_ARRAY_STRIDE), 8) << i << "/" << e.index;
-            EXPECT_EQ(Attribute(e.index, GL_VERTEX_ATTRIB_ARRAY_DIVISOR), e.divisor) << i << "/" << e.index;
-            EXPECT_EQ(AttributeOffset(e.index), e.offset) << i << "/" << e.index;
-        }
+    // One vertex array: the template per vertex, pointA, pointB and the way per instance.
+    glBindVertexArray(layer.vertexArray.Name());
+    const GLint segmentBuffer = static_cast<GLint>(layer.segmentBuffer.Name());
+    const GLint templ = static_cast<GLint>(layer.templateBuffer.Name());
+    const GLint stride = static_cast<GLint>(sizeof(RoadSegment));
+    const struct {
+        GLuint index;
+        GLint buffer, size;
+        GLenum type;
+        GLint integer, stride;
+        uintptr_t offset;
+        GLint divisor;
+    } expected[] = {{0, templ, 2, GL_FLOAT, GL_FALSE, 8, 0, 0},
+                    {1, segmentBuffer, 2, GL_FLOAT, GL_FALSE, stride, 0, 1},
+                    {2, segmentBuffer, 2, GL_FLOAT, GL_FALSE, stride, 8, 1},
+                    {3, segmentBuffer, 1, GL_UNSIGNED_INT, GL_TRUE, stride, 16, 1}};
+    for (const auto& e : expected) {
+        EXPECT_EQ(Attribute(e.index, GL_VERTEX_ATTRIB_ARRAY_ENABLED), GL_TRUE) << e.index;
+        EXPECT_EQ(Attribute(e.index, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING), e.buffer) << e.index;
+        EXPECT_EQ(Attribute(e.index, GL_VERTEX_ATTRIB_ARRAY_SIZE), e.size) << e.index;
+        EXPECT_EQ(Attribute(e.index, GL_VERTEX_ATTRIB_ARRAY_TYPE), static_cast<GLint>(e.type)) << e.index;
+        EXPECT_EQ(Attribute(e.index, GL_VERTEX_ATTRIB_ARRAY_INTEGER), e.integer) << e.index;
+        EXPECT_EQ(Attribute(e.index, GL_VERTEX_ATTRIB_ARRAY_STRIDE), e.stride) << e.index;
+        EXPECT_EQ(Attribute(e.index, GL_VERTEX_ATTRIB_ARRAY_DIVISOR), e.divisor) << e.index;
+        EXPECT_EQ(AttributeOffset(e.index), e.offset) << e.index;
     }
+    // A draw from a later segment on points the instance attributes there.
+    layer.PointAtSegment(2);
+    for (GLuint index = 1; index <= 3; ++index)
+        EXPECT_EQ(AttributeOffset(index), 2 * sizeof(RoadSegment) + expected[index].offset) << index;
     glBindVertexArray(0);
-    // Every way has a distinct vertex array and buffer.
-    EXPECT_NE(layer.vertexArrays[0].Name(), layer.vertexArrays[3].Name());
-    EXPECT_NE(layer.segmentBuffers[0].Name(), layer.segmentBuffers[3].Name());
 }
 
 TEST_F(RoadLayerTest, LoadsEveryWayOfARealExtract) {
@@ -111,12 +144,18 @@ TEST_F(RoadLayerTest, LoadsEveryWayOfARealExtract) {
     RoadLayer layer;
     layer.Load(path);
     ASSERT_EQ(layer.polylineCount, 7121);
-    ASSERT_EQ(layer.segmentBuffers.size(), 7121u);
-    ASSERT_EQ(layer.vertexArrays.size(), 7121u);
+    ASSERT_EQ(layer.segmentStarts.size(), 7122u);
     ASSERT_EQ(layer.colors.size(), 7121u);
     ASSERT_EQ(layer.widths.size(), 7121u);
-    for (size_t i = 0; i < layer.polylines.size(); i += 97)
-        EXPECT_EQ(BufferSize(layer.segmentBuffers[i].Name()), static_cast<GLint>(8 * layer.polylines[i].size())) << i;
+    EXPECT_TRUE(std::is_sorted(layer.segmentStarts.begin(), layer.segmentStarts.end()));
+    const RoadExtract extract = ExtractRoads(path);
+    for (size_t i = 0; i < extract.polylines.size(); i += 97) {
+        const size_t points = extract.polylines[i].size();
+        EXPECT_EQ(layer.segmentStarts[i + 1] - layer.segmentStarts[i], points < 2 ? 0 : points - 1) << i;
+    }
+    EXPECT_EQ(BufferSize(layer.segmentBuffer.Name()),
+              static_cast<GLint>(layer.segmentStarts.back() * sizeof(RoadSegment)));
+    EXPECT_EQ(BufferSize(layer.styleBuffer.Name()), static_cast<GLint>(7121 * 4 * sizeof(float)));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -125,8 +164,9 @@ TEST_F(RoadLayerTest, FailedExtractionMakesNoGlObjectsForWays) {
     RoadLayer layer;
     EXPECT_THROW(layer.Load(file.path), osmium::not_found);
     EXPECT_EQ(layer.polylineCount, 0);
-    EXPECT_TRUE(layer.segmentBuffers.empty());
-    EXPECT_TRUE(layer.vertexArrays.empty());
+    EXPECT_TRUE(layer.segmentStarts.empty());
+    EXPECT_EQ(layer.segmentBuffer.Size(), 0u);
+    EXPECT_EQ(layer.styleBuffer.Size(), 0u);
     EXPECT_TRUE(layer.templateVertices.empty());
     EXPECT_EQ(layer.templateBuffer.Size(), 0u);
 }
