@@ -158,6 +158,30 @@ TEST(PointCloudFiles, WithoutIntensityTheFourthValueIsZeroAndHolesAreLeftOut) {
     }
 }
 
+// Every way of writing a number that the C library reads is read as it reads it, with
+// any blanks between words and Windows line ends.
+TEST(PointCloudFiles, AsciiPcdNumbersReadAsStrtodReadsThem) {
+    const struct {
+        const char* word;
+        double value;
+    } cases[] = {{"1.5", 1.5},    {"+1.5", 1.5},   {"-0.25", -0.25}, {"1e3", 1000.0},
+                 {"1E-3", 0.001}, {".5", 0.5},     {"5.", 5.0},      {"0x10", 16.0},
+                 {"-0", -0.0},    {"1e-400", 0.0}, {"007", 7.0},     {"3.40282e38", 3.40282e38}};
+    for (const auto& c : cases) {
+        const std::string pcd = PcdHeader("x y z intensity", "4 4 4 4", "F F F F", 1, "ascii") + " \t" + c.word +
+                                "\t2  3 \v" + c.word + "\r\n";
+        const TempFile temp(pcd, ".pcd");
+        const PointRecords records = LoadPointRecords(temp.Path());
+        ASSERT_EQ(records.size(), 4u) << c.word;
+        EXPECT_EQ(records[0], static_cast<float>(c.value)) << c.word;
+        EXPECT_EQ(std::signbit(records[0]), std::signbit(c.value)) << c.word;
+        EXPECT_EQ(records[3], static_cast<float>(c.value)) << c.word;
+    }
+    // Past the range of a double, a coordinate is infinite and the point is left out.
+    const TempFile huge(PcdHeader("x y z", "4 4 4", "F F F", 2, "ascii") + "1e400 0 0\n1 2 3", ".pcd");
+    EXPECT_EQ(LoadPointRecords(huge.Path()), (std::vector<float>{1, 2, 3, 0}));
+}
+
 TEST(PointCloudFiles, ARealScanReadsWhole) {
     const PointRecords records = LoadPointRecords(TestDataPath("pointclouds/octomap_scan.pcd"));
     ASSERT_EQ(records.size(), 88206u * 4);

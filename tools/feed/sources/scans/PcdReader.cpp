@@ -1,9 +1,11 @@
 #include "tools/feed/sources/scans/PcdReader.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 #include "shm/SharedMemory.h"
@@ -127,6 +129,22 @@ const PcdField* FindField(const PcdHeader& header, const std::string& name) {
     return nullptr;
 }
 
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// The number a word spells, as strtod reads it: from_chars for the common forms, strtod
+// for the rest (a leading "+", hexadecimal, values out of range). False when it is none.
+bool ParseNumber(const char* begin, const char* end, double& value) {
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    if (error == std::errc() && stop == end) return true;
+    const std::string word(begin, end);
+    char* wordEnd = nullptr;
+    value = std::strtod(word.c_str(), &wordEnd);
+    return wordEnd != word.c_str() && *wordEnd == '\0';
+}
+
+// Straight over the file's bytes, a line and its words at a time, without copying either.
 PointRecords ReadAscii(const std::string& path, const PcdHeader& header, const std::string& bytes,
                        const PcdField* const wanted[4]) {
     size_t column[4] = {};
@@ -141,25 +159,41 @@ PointRecords ReadAscii(const std::string& path, const PcdHeader& header, const s
     for (const auto& field : header.fields) columns += field.count;
     PointRecords records;
     records.reserve(std::min(header.points, bytes.size() / 2) * 4);
-    std::istringstream lines(bytes.substr(header.dataStart));
-    std::string line;
+    const char* at = bytes.data() + header.dataStart;
+    const char* const end = bytes.data() + bytes.size();
     size_t read = 0;
-    while (read < header.points && std::getline(lines, line)) {
-        const std::vector<std::string> words = Words(line);
-        if (words.empty()) continue;
-        if (words.size() != columns) {
-            throw PcdError(path, "point " + std::to_string(read + 1) + " has " + std::to_string(words.size()) +
+    while (read < header.points && at < end) {
+        const char* lineEnd = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+        if (!lineEnd) lineEnd = end;
+        const char* wordAt[4] = {};
+        const char* wordEnd[4] = {};
+        size_t words = 0;
+        for (const char* c = at; c < lineEnd;) {
+            while (c < lineEnd && IsBlank(*c)) ++c;
+            if (c == lineEnd) break;
+            const char* const first = c;
+            while (c < lineEnd && !IsBlank(*c)) ++c;
+            for (int i = 0; i < 4; ++i) {
+                if (wanted[i] && column[i] == words) {
+                    wordAt[i] = first;
+                    wordEnd[i] = c;
+                }
+            }
+            ++words;
+        }
+        at = lineEnd + 1;
+        if (words == 0) continue;
+        if (words != columns) {
+            throw PcdError(path, "point " + std::to_string(read + 1) + " has " + std::to_string(words) +
                                      " values, the fields need " + std::to_string(columns));
         }
         double value[4] = {0, 0, 0, 0};
         for (int i = 0; i < 4; ++i) {
             if (!wanted[i]) continue;
-            const std::string& word = words[column[i]];
-            char* end = nullptr;
-            value[i] = std::strtod(word.c_str(), &end);
-            if (end == word.c_str() || *end != '\0') {
-                throw PcdError(path, "point " + std::to_string(read + 1) + " has \"" + word + "\" for " +
-                                         wanted[i]->name + ", not a number");
+            if (!ParseNumber(wordAt[i], wordEnd[i], value[i])) {
+                throw PcdError(path, "point " + std::to_string(read + 1) + " has \"" +
+                                         std::string(wordAt[i], wordEnd[i]) + "\" for " + wanted[i]->name +
+                                         ", not a number");
             }
         }
         AddFinitePoint(records, value[0], value[1], value[2], value[3]);
