@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "formats/VehicleMetadata.h"
 #include "roadmap/UtmProjection.h"
 #include "support/OsmFixture.h"
 #include "support/Process.h"
 #include "support/ShmObjects.h"
 #include "support/TestConfig.h"
+#include "tools/feed/core/ProducerGroup.h"
 #include "tools/feed/sources/simulation/LocalToLatLon.h"
 
 namespace {
@@ -171,6 +175,44 @@ TEST(SimulatedLidar, SeesTheRoadTheGroundBesideItTheFacadesAndThePolesWhereTheyS
     EXPECT_GT(counts[static_cast<int>(Surface::Sky)], 5000);  // half the lasers look up
 }
 
+TEST(SimulatedLidar, BeamLayoutsByName) {
+    const struct {
+        const char* name;
+        size_t lasers;
+        float lowest, highest;
+    } cases[] = {{"vlp16", 16, -15, 15}, {"puck-hi-res", 16, -10, 10}, {"hdl32e", 32, -30.67f, 10.67f}};
+    for (const auto& c : cases) {
+        const std::vector<float> layout = BeamLayout(c.name);
+        ASSERT_EQ(layout.size(), c.lasers) << c.name;
+        EXPECT_NEAR(layout.front(), c.lowest, 1e-4) << c.name;
+        EXPECT_NEAR(layout.back(), c.highest, 1e-4) << c.name;
+        EXPECT_TRUE(std::is_sorted(layout.begin(), layout.end())) << c.name;
+    }
+    EXPECT_TRUE(BeamLayout("hdl64e").empty());  // its angles come with its calibration file
+    EXPECT_TRUE(BeamLayout("vlp64").empty());
+}
+
+TEST(SimulatedDrive, PositionRecordsCarryTheAltitudeTheYawAndTheSpeed) {
+    const OsmFixture town("town.osm", Town());
+    const TestConfig config;
+    // East along the primary road at 5 m/s, 0.5 m a tick: 3 ticks end 1 m from the start.
+    const ProcessResult run =
+        RunProcess({kFeed, config.Path(), "--simulate", town.path, "--route", "47.14,9.52,47.142,9.523", "--speed", "5",
+                    "--altitude", "455", "--frames", "3", "--rate", "10"},
+                   30);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ProducerGroup map(config.map, kVehicleMetadataBytes);
+    ASSERT_TRUE(map.Ready());
+    VehicleMetadata record;
+    std::memcpy(&record, map.Buffer(0, map.LoadFlag()), sizeof record);
+    EXPECT_FLOAT_EQ(record.unused0, 455.0f);   // altitude
+    EXPECT_NEAR(record.unused1, 0.0f, 0.01f);  // yaw: east
+    EXPECT_FLOAT_EQ(record.unused2, 5.0f);     // forward speed
+    const SimulatedWorld world = LoadSimulatedWorld(town.path);
+    const glm::vec2 at = Local(world, record.latitude, record.longitude);
+    EXPECT_NEAR(glm::distance(at, Local(world, kLatitude, kWest)), 1.0f, 0.5f);  // single-precision degrees
+}
+
 TEST(SimulatedDriveCommandLine, BadInputEndsTheFeedBeforeAnythingIsPublished) {
     const OsmFixture town("town.osm", Town());
     const OsmFixture noRoads("no-roads.osm", OsmNode(1, 47.1, 9.5) + OsmNode(2, 47.2, 9.5) +
@@ -190,7 +232,12 @@ TEST(SimulatedDriveCommandLine, BadInputEndsTheFeedBeforeAnythingIsPublished) {
          "--route: waypoint 2 cannot be reached by road from waypoint 1"},
         {{"--simulate", town.path, "--route", "47.14"}, 2, "--route needs LAT,LON pairs in degrees"},
         {{"--simulate", town.path, "--route", "91,9.5"}, 2, "--route needs LAT,LON pairs in degrees"},
-        {{"--route", "47.14,9.52"}, 2, "--route and --gps-noise apply to --simulate"},
+        {{"--route", "47.14,9.52"}, 2, "--route, --beams, --altitude and --gps-noise apply to --simulate"},
+        {{"--beams", "vlp16"}, 2, "--route, --beams, --altitude and --gps-noise apply to --simulate"},
+        {{"--simulate", town.path, "--beams", "hdl64e"},
+         1,
+         "--beams: no layout \"hdl64e\" (vlp16, puck-hi-res, vlp32c or hdl32e)"},
+        {{"--simulate", town.path, "--altitude", "high"}, 2, "--altitude needs metres in [-500, 9000]"},
         {{"--simulate", town.path, "--lidar", "a.bin"}, 2, "--simulate gives every device its frames"},
         {{"--simulate", town.path, "--speed", "0"}, 2, "--speed needs a factor in (0, 100]"},
         {{"--simulate", town.path, "--gps-noise", "-1"}, 2, "--gps-noise needs metres"},

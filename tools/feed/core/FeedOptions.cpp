@@ -288,6 +288,21 @@ const std::vector<OptionRule>& Options() {
              error = "--route needs LAT,LON pairs in degrees, got \"" + v + "\"";
              return false;
          }},
+        {"--beams", "LAYOUT",
+         "--simulate: the LiDAR's beam layout, the lasers' angles of a Velodyne model:\n"
+         "vlp16 (default; 16 lasers, -15 to +15 degrees), puck-hi-res, vlp32c or hdl32e.",
+         [](FeedOptions& o, const std::string& v, std::string&) {
+             o.beams = v;
+             return true;
+         }},
+        {"--altitude", "M",
+         "--simulate: the ground's height above sea level in metres, published with every\n"
+         "position (default 0; the extract holds no heights).",
+         [](FeedOptions& o, const std::string& v, std::string& error) {
+             if (ParseNumber(v, -500, 9000, o.altitudeMetres)) return true;
+             error = "--altitude needs metres in [-500, 9000], got \"" + v + "\"";
+             return false;
+         }},
         {"--gps-noise", "M",
          "--simulate: add Gaussian noise of M metres standard deviation to the published\n"
          "positions (default 0).",
@@ -493,8 +508,9 @@ bool ParseFeedOptions(int argc, const char* const argv[], FeedOptions& options, 
             "--camera-views, --positions, --kitti or --record";
         return false;
     }
-    if (!simulating && (!options.route.empty() || options.gpsNoiseMetres != 0)) {
-        error = "--route and --gps-noise apply to --simulate";
+    if (!simulating && (!options.route.empty() || options.gpsNoiseMetres != 0 || !options.beams.empty() ||
+                        options.altitudeMetres != 0)) {
+        error = "--route, --beams, --altitude and --gps-noise apply to --simulate";
         return false;
     }
     if (!options.kittiDrive.empty() && (options.frames != 0 || options.rateHz != 10)) {
@@ -527,7 +543,8 @@ std::string FeedUsage() {
         "usage: korvane-feed CONFIG [--lidar FILE|FOLDER... | --lidar-scene]\n"
         "                    [--camera IMAGE... | --camera-views PHOTO [--photo-hfov DEG]]\n"
         "                    [--positions FILE] [--rate HZ] [--frames N] [--intensity-scale S]\n"
-        "       korvane-feed CONFIG --simulate EXTRACT [--route LAT,LON,...] [--speed M/S] [--gps-noise M]\n"
+        "       korvane-feed CONFIG --simulate EXTRACT [--route LAT,LON,...] [--speed M/S] [--beams LAYOUT]\n"
+        "                    [--altitude M] [--gps-noise M]\n"
         "                    [--rate HZ] [--frames N]\n"
         "       korvane-feed --kitti DRIVE_DIR CONFIG [--loop] [--start T] [--speed X] [--intensity-scale S]\n"
         "       korvane-feed --velodyne-pcap FILE CONFIG [--loop] [--start T] [--speed X] [VELODYNE...]\n"

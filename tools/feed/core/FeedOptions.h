@@ -49,6 +49,8 @@ struct FeedOptions {
     std::string simulateExtract;  // drive through the world of this OpenStreetMap extract
     std::vector<double> route;    // --simulate: waypoints, latitude and longitude in turn
     double gpsNoiseMetres = 0;    // --simulate: standard deviation of the published positions
+    std::string beams;            // --simulate: the LiDAR's beam layout; empty: VLP-16
+    double altitudeMetres = 0;    // --simulate: the ground's height above sea level
 };
 
 // Parses argv into `options`; false with `error` set on a bad command line.

@@ -21,6 +21,7 @@ void AddSimulatedSources(const FeedOptions& options, const ArgsParser& config,
     if (options.speedGiven) settings.speed = options.speed;
     settings.rateHz = options.rateHz;
     settings.lidarPoints = config.lidarPoints;
+    if (!options.beams.empty()) settings.beams = options.beams;
     const auto simulation = std::make_shared<const Simulation>(settings);
     if (!config.lidar.bufferPairs.empty())
         sources.push_back(std::make_unique<SimulatedLidarSource>(config.lidar, simulation));
@@ -32,7 +33,8 @@ void AddSimulatedSources(const FeedOptions& options, const ArgsParser& config,
         sources.push_back(std::make_unique<SimulatedCameraSource>(config.camera, std::move(cameras), simulation));
     }
     if (!config.map.bufferPairs.empty())
-        sources.push_back(std::make_unique<SimulatedPositionSource>(config.map, simulation, options.gpsNoiseMetres));
+        sources.push_back(std::make_unique<SimulatedPositionSource>(config.map, simulation, options.gpsNoiseMetres,
+                                                                    options.altitudeMetres));
 }
 
 }  // namespace

@@ -1,15 +1,23 @@
 #include "tools/feed/sources/simulation/SimulatedLidar.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
+
+#include "tools/feed/sources/velodyne/VelodyneModel.h"
 
 namespace {
 constexpr float kDegrees = 3.14159265358979f / 180.0f;
 }  // namespace
 
-std::vector<float> Vlp16Elevations() {
+std::vector<float> BeamLayout(const std::string& name) {
+    const std::optional<VelodyneModel> model = ModelFromName(name);
     std::vector<float> elevations;
-    for (int i = 0; i < 16; ++i) elevations.push_back(-15.0f + 2.0f * i);
+    if (!model || *model == VelodyneModel::Hdl64e) return elevations;
+    for (const VelodyneLaser& laser : BuiltInGeometry(*model).lasers)
+        elevations.push_back(static_cast<float>(laser.elevationDegrees));
+    std::sort(elevations.begin(), elevations.end());
     return elevations;
 }
 

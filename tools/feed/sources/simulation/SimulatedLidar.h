@@ -1,14 +1,17 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tools/feed/sources/simulation/SimulatedRoute.h"
 #include "tools/feed/sources/simulation/WorldIndex.h"
 
-// The beam layout of a spinning LiDAR: the elevation of each laser, degrees.
-// VLP-16: 16 lasers from -15 to +15 degrees, 2 degrees apart.
-std::vector<float> Vlp16Elevations();
+// The beam layout of a spinning LiDAR: the elevation of each laser, degrees, lowest
+// first, from the Velodyne tables the packet decoder uses: a model name of
+// ModelFromName (vlp16, puck-hi-res, vlp32c, hdl32e). Empty for any other name and for
+// the HDL-64E, whose angles come only with its own calibration file.
+std::vector<float> BeamLayout(const std::string& name);
 
 // A spinning LiDAR on the vehicle, `mountHeight` above the ground at the vehicle's
 // position, its axes the vehicle's (x forward, y left, z up). A frame is `points`

@@ -1,5 +1,7 @@
 #include "tools/feed/sources/simulation/Simulation.h"
 
+#include <stdexcept>
+
 #include "roadmap/UtmProjection.h"
 
 namespace {
@@ -19,6 +21,13 @@ SimulatedRoute PlanRoute(const SimulatedWorld& world, const std::vector<double>&
                           kWanderMetres);
 }
 
+std::vector<float> Beams(const std::string& name) {
+    std::vector<float> elevations = BeamLayout(name);
+    if (elevations.empty())
+        throw std::runtime_error("--beams: no layout \"" + name + "\" (vlp16, puck-hi-res, vlp32c or hdl32e)");
+    return elevations;
+}
+
 }  // namespace
 
 Simulation::Simulation(const SimulationSettings& settings)
@@ -26,4 +35,4 @@ Simulation::Simulation(const SimulationSettings& settings)
       world(LoadSimulatedWorld(settings.extract)),
       index(world),
       route(PlanRoute(world, settings.route)),
-      lidar(Vlp16Elevations(), settings.lidarPoints, settings.mountHeight) {}
+      lidar(Beams(settings.beams), settings.lidarPoints, settings.mountHeight) {}

@@ -11,11 +11,12 @@
 
 struct SimulationSettings {
     std::string extract;
-    std::vector<double> route;  // waypoints, latitude and longitude in turn; empty: wander
-    double speed = 8;           // metres per second
-    double rateHz = 10;         // ticks per second
-    size_t lidarPoints = 0;     // records per LiDAR frame
-    float mountHeight = 1.73f;  // the LiDAR above the road, metres
+    std::vector<double> route;    // waypoints, latitude and longitude in turn; empty: wander
+    double speed = 8;             // metres per second
+    double rateHz = 10;           // ticks per second
+    size_t lidarPoints = 0;       // records per LiDAR frame
+    std::string beams = "vlp16";  // the LiDAR's beam layout, a name of BeamLayout
+    float mountHeight = 1.73f;    // the LiDAR above the road, metres
 };
 
 // One drive through the world of an extract: the world, its index, the route and the
@@ -23,7 +24,7 @@ struct SimulationSettings {
 // see the same moment. Not copied or moved: the index refers to the world.
 class Simulation {
 public:
-    // Throws std::runtime_error naming what is wrong with the extract or the route.
+    // Throws std::runtime_error naming what is wrong with the extract, the route or the beams.
     explicit Simulation(const SimulationSettings& settings);
     Simulation(const Simulation&) = delete;
     Simulation& operator=(const Simulation&) = delete;
