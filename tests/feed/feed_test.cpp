@@ -80,6 +80,17 @@ TEST(FeedOptions, CommandLines) {
     EXPECT_DOUBLE_EQ(options.rateHz, 2.5);
     EXPECT_EQ(options.frames, 7u);
 
+    FeedOptions ros2;
+    ASSERT_TRUE(Parse({"c.json", "--ros2", "--domain", "42", "--ros2-lidar", "/velodyne_points", "--ros2-camera",
+                       "/left/image_raw", "--ros2-camera", "/right/compressed", "--ros2-navsat", "/gps/fix"},
+                      ros2, error))
+        << error;
+    EXPECT_TRUE(ros2.ros2);
+    EXPECT_EQ(ros2.domain, 42u);
+    EXPECT_EQ(ros2.ros2Lidar, "/velodyne_points");
+    EXPECT_EQ(ros2.ros2Cameras, (std::vector<std::string>{"/left/image_raw", "/right/compressed"}));
+    EXPECT_EQ(ros2.ros2NavSat, "/gps/fix");
+
     FeedOptions defaults;
     ASSERT_TRUE(Parse({"--clean", "c.json"}, defaults, error));
     EXPECT_TRUE(defaults.clean);
@@ -99,6 +110,11 @@ TEST(FeedOptions, CommandLines) {
         {{"c.json", "--lidar"}, "--lidar needs a value"},
         {{"c.json", "--bogus"}, "unknown option --bogus"},
         {{"c.json", "d.json"}, "more than one configuration"},
+        {{"c.json", "--ros2", "--domain", "233"}, "--domain needs a whole number from 0 to 232"},
+        {{"c.json", "--ros2", "--domain", "1.5"}, "--domain needs a whole number from 0 to 232"},
+        {{"c.json", "--ros2", "--lidar", "a.bin"}, "exclude each other"},
+        {{"--ros2-from-shm", "c.json", "--kitti", "drive"}, "exclude each other"},
+        {{"c.json", "--ros2", "--to-ros2"}, "--to-ros2 publishes what the feed plays"},
     };
     for (const auto& c : bad) {
         FeedOptions rejected;
