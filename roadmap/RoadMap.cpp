@@ -31,8 +31,7 @@ void RoadMap::Update(const glm::mat4& frameViewProjection, const GroundPlane& pl
 #endif
 
 void RoadMap::Load(const DeviceConfig& metadata, const std::string& mapPath) {
-    roadProgram = BuildProgram("shaders/road.vert", "shaders/road.frag",
-                               {{0, "position"}, {1, "pointA"}, {2, "pointB"}, {3, "way"}});
+    roadProgram = BuildProgram("shaders/road.vert", "shaders/road.frag", {});  // no vertex attributes
     auto layer = std::make_unique<RoadLayer>();
     layer->Load(mapPath);  // on failure the layer is released here, with the context current
     layers.push_back(std::move(layer));
@@ -64,8 +63,10 @@ void RoadMap::Render() {
         glUniform4fv(roadProgram.UniformLocation("plane"), 1, glm::value_ptr(plane));
     }
     const glm::dmat4 toClip = MapToClip(viewProjection, track.mapRot, plane);
-    glUniform1i(roadProgram.UniformLocation("styles"), 0);
-    glActiveTexture(GL_TEXTURE0);
+    // The layer's texture buffers on units 0 to 2.
+    glUniform1i(roadProgram.UniformLocation("segments"), 0);
+    glUniform1i(roadProgram.UniformLocation("segmentWays"), 1);
+    glUniform1i(roadProgram.UniformLocation("styles"), 2);
     for (const std::unique_ptr<RoadLayer>& layer : layers) {
         if (cullWays) {
             layer->wayGrid.CollectVisible(track.currLocation, toClip, visibleWays);
@@ -73,14 +74,19 @@ void RoadMap::Render() {
             visibleWays.resize(static_cast<size_t>(std::max(layer->polylineCount, 0)));
             std::iota(visibleWays.begin(), visibleWays.end(), 0);
         }
-        glBindTexture(GL_TEXTURE_BUFFER, layer->styleTexture.Name());
-        glBindVertexArray(layer->vertexArray.Name());
-        for (const SegmentRun& run : SegmentRuns(layer->segmentStarts, visibleWays, runs)) {
-            layer->PointAtSegment(run.first);
-            glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(run.count));
+        const GLuint textures[] = {layer->endTexture.Name(), layer->wayTexture.Name(), layer->styleTexture.Name()};
+        for (GLenum unit = 0; unit < 3; ++unit) {
+            glActiveTexture(GL_TEXTURE0 + unit);
+            glBindTexture(GL_TEXTURE_BUFFER, textures[unit]);
         }
+        glBindVertexArray(layer->vertexArray.Name());
+        for (const SegmentRun& run : SegmentRuns(layer->segmentStarts, visibleWays, runs))
+            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first * 6), static_cast<GLsizei>(run.count * 6));
         glBindVertexArray(0);
-        glBindTexture(GL_TEXTURE_BUFFER, 0);
+        for (GLenum unit = 3; unit-- > 0;) {
+            glActiveTexture(GL_TEXTURE0 + unit);
+            glBindTexture(GL_TEXTURE_BUFFER, 0);
+        }
     }
     glUseProgram(0);
 }

@@ -1,22 +1,30 @@
 #version 330 core
 
-// One instance per road segment, pointA to pointB in map metres (east, north).
-in vec2 position;  // template: x 0..1 along the segment, y -0.5..0.5 across it
-in vec2 pointA;
-in vec2 pointB;
-in uint way;  // the segment's way: its row of `styles`
+// Six vertices per road segment, pulled by the vertex's number from the layer's texture
+// buffers: one draw covers any run of segments without instancing.
+uniform samplerBuffer segments;      // per segment: pointA (east, north) and pointB, map metres
+uniform usamplerBuffer segmentWays;  // per segment: its way, the row of `styles`
+uniform samplerBuffer styles;        // per way: colour (red, green, blue) and width
 
 uniform mat4 mvp;
 uniform vec2 curr_location;
 uniform mat4 map_rot;
 uniform vec4 plane;  // A, B, C, D of the ground plane, or all zero
-uniform samplerBuffer styles;  // per way: colour (red, green, blue) and width
 
 flat out vec3 color;
 
+// Two triangles over x 0..1 along the segment, y -0.5..0.5 across it.
+const vec2 kTemplate[6] = vec2[6](vec2(0.0, -0.5), vec2(1.0, -0.5), vec2(1.0, 0.5), vec2(0.0, -0.5), vec2(1.0, 0.5),
+                                  vec2(0.0, 0.5));
+
 void main()
 {
-    vec4 style = texelFetch(styles, int(way));
+    int segment = gl_VertexID / 6;
+    vec2 position = kTemplate[gl_VertexID - segment * 6];
+    vec4 ends = texelFetch(segments, segment);
+    vec2 pointA = ends.xy;
+    vec2 pointB = ends.zw;
+    vec4 style = texelFetch(styles, int(texelFetch(segmentWays, segment).r));
     color = style.rgb;
     float width = style.a;
 

@@ -98,7 +98,7 @@ TEST_F(RoadMapTest, StartsWithOneLoadedLayerAndNoPosition) {
     RoadMap map(device, file.path);
     ASSERT_EQ(map.layers.size(), 1u);
     EXPECT_EQ(map.layers[0]->polylineCount, 5);
-    EXPECT_EQ(map.layers[0]->templateBuffer.Size(), 48u);
+    EXPECT_EQ(map.layers[0]->endBuffer.Size(), 5 * 4 * sizeof(float));  // five segments
     ASSERT_NE(map.metadataShm, nullptr);
     GLint linked = GL_FALSE;
     glGetProgramiv(map.roadProgram.Name(), GL_LINK_STATUS, &linked);
