@@ -15,6 +15,8 @@ struct OptionRule {
     const char* argument;  // nullptr for a flag without a value
     const char* help;
     std::function<bool(FeedOptions&, const std::string& value, std::string& error)> apply;
+    // The value may be left out; it is the next word only when that holds a ':'.
+    bool optionalValue = false;
 };
 
 bool ParseRate(const std::string& text, double& rate) {
@@ -248,6 +250,37 @@ const std::vector<OptionRule>& Options() {
              error = "--velodyne-position-port needs a port from 0 to 65535, got \"" + v + "\"";
              return false;
          }},
+        {"--nmea", "SOURCE",
+         "a GPS receiver speaking NMEA 0183 (GGA, RMC positions; HDT, VTG headings): a serial\n"
+         "device (/dev/ttyUSB0, read raw at --baud), tcp://HOST:PORT, udp://[ADDR:]PORT, or a\n"
+         "file replayed at its sentences' times. Each fix is published as it comes.",
+         [](FeedOptions& o, const std::string& v, std::string&) {
+             o.nmeaSource = v;
+             return true;
+         }},
+        {"--baud", "N", "the serial NMEA device's speed: 4800 (default), 9600, ... 230400.",
+         [](FeedOptions& o, const std::string& v, std::string& error) {
+             double baud = 0;
+             for (int speed : {4800, 9600, 19200, 38400, 57600, 115200, 230400}) {
+                 if (ParseNumber(v, 1, 1e7, baud) && baud == speed) {
+                     o.baud = speed;
+                     return true;
+                 }
+             }
+             error = "--baud needs 4800, 9600, 19200, 38400, 57600, 115200 or 230400, got \"" + v + "\"";
+             return false;
+         }},
+        {"--gpsd", "[HOST:PORT]", "fixes from a running gpsd (default localhost:2947), through libgps.",
+         [](FeedOptions& o, const std::string& v, std::string& error) {
+             const size_t colon = v.rfind(':');
+             o.gpsdHost = v.empty() ? "localhost" : v.substr(0, colon);
+             o.gpsdPort = v.empty() ? "2947" : v.substr(colon + 1);
+             uint16_t port = 0;
+             if (!o.gpsdHost.empty() && ParsePort(o.gpsdPort, false, port)) return true;
+             error = "--gpsd needs HOST:PORT, got \"" + v + "\"";
+             return false;
+         },
+         true},
         {"--loop", nullptr, "replays: start again from --start at the end.",
          [](FeedOptions& o, const std::string&, std::string&) {
              o.loop = true;
@@ -434,7 +467,13 @@ bool ParseFeedOptions(int argc, const char* const argv[], FeedOptions& options, 
             return false;
         }
         std::string value;
-        if (rule->argument) {
+        // An optional value ("[HOST:PORT]") is the next word when that is HOST:PORT.
+        if (rule->optionalValue) {
+            if (i + 1 < argc && std::string(argv[i + 1]).find(':') != std::string::npos &&
+                std::string(argv[i + 1]).rfind("--", 0) != 0) {
+                value = argv[++i];
+            }
+        } else if (rule->argument) {
             if (i + 1 >= argc) {
                 error = word + " needs a value: " + rule->argument;
                 return false;
@@ -480,6 +519,14 @@ bool ParseFeedOptions(int argc, const char* const argv[], FeedOptions& options, 
         error =
             "--velodyne-model, -calibration, -cut, -port and -position-port apply to --velodyne-pcap and "
             "--velodyne-udp";
+        return false;
+    }
+    if (options.baud != 4800 && options.nmeaSource.rfind("/dev/", 0) != 0) {
+        error = "--baud applies to an --nmea serial device (/dev/...)";
+        return false;
+    }
+    if ((!options.nmeaSource.empty() || !options.gpsdPort.empty()) && !options.positionsFile.empty()) {
+        error = "--nmea, --gpsd and --positions all give positions; choose one";
         return false;
     }
     if (velodyneLive && (!options.lidarFiles.empty() || options.lidarScene)) {

@@ -33,6 +33,10 @@ struct FeedOptions {
     double velodyneCutDegrees = 0;         // where one revolution ends and the next begins
     uint16_t velodyneDataPort = 2368;      // of a capture, the data packets' port
     uint16_t velodynePositionPort = 8308;  // the position packets' port; 0: none
+    std::string nmeaSource;                // a GPS receiver: serial device, tcp://, udp:// or a file
+    int baud = 4800;                       // of a serial NMEA source
+    std::string gpsdHost;                  // take fixes from gpsd at this host ...
+    std::string gpsdPort;                  // ... and port (empty: no gpsd)
     bool loop = false;                     // replays: start again at the end
     double startSeconds = 0;               // replays: from this time of the recording
     double speed = 1;                      // replays: times the recorded speed; --simulate: metres per second

@@ -3,6 +3,8 @@
 #include <functional>
 #include <stdexcept>
 
+#include "tools/feed/sources/nmea/GpsdSource.h"
+#include "tools/feed/sources/nmea/NmeaSource.h"
 #include "tools/feed/sources/velodyne/VelodyneUdpSource.h"
 
 namespace {
@@ -13,6 +15,14 @@ std::vector<std::pair<std::string, std::function<std::unique_ptr<LiveSource>()>>
     std::vector<std::pair<std::string, std::function<std::unique_ptr<LiveSource>()>>> asked;
     if (options.velodyneUdpPort != 0) {
         asked.emplace_back("Velodyne", [&] { return std::make_unique<VelodyneUdpSource>(options, config); });
+    }
+    if (!options.nmeaSource.empty()) {
+        asked.emplace_back("NMEA",
+                           [&] { return std::make_unique<NmeaSource>(options.nmeaSource, options.baud, config); });
+    }
+    if (!options.gpsdPort.empty()) {
+        asked.emplace_back("gpsd",
+                           [&] { return std::make_unique<GpsdSource>(options.gpsdHost, options.gpsdPort, config); });
     }
     return asked;
 }

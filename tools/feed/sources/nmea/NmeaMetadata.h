@@ -4,10 +4,15 @@
 #include "formats/VehicleMetadata.h"
 #include "tools/feed/sources/nmea/NmeaSentence.h"
 
-// Folds NMEA readings into vehicle metadata records, one per position, carrying the
-// latest altitude, heading and speed as a KITTI OXTS record does: the altitude in the
-// first float, the yaw (radians, counterclockwise from east) in the fourth, the speed
-// (m/s) in the fifth.
+// The record of a fix: latitude and longitude, and as a KITTI OXTS record has them the
+// altitude in the first float, the yaw (radians, counterclockwise from east, from a
+// heading clockwise from north) in the fourth and the speed (m/s) in the fifth; what is
+// not known is 0.
+VehicleMetadata FixRecord(double latitude, double longitude, std::optional<double> altitude,
+                          std::optional<double> headingDegrees, std::optional<double> speed);
+
+// Folds NMEA readings into fix records, one per position, with the latest altitude,
+// heading and speed.
 class NmeaMetadata {
 public:
     // The record to publish after this reading: only positions make one.
