@@ -10,11 +10,13 @@
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
 #include <thread>
 
 #include "support/ConsoleBlocks.h"
 #include "support/Process.h"
 #include "support/Screen.h"
+#include "support/TempDir.h"
 #include "support/TestConfig.h"
 #include "support/TestData.h"
 #include "support/ViewerWindow.h"
@@ -48,6 +50,22 @@ std::string NextEstimation(ChildProcess& viewer, size_t before) {
             return block.find("FAILED") != std::string::npos || HasWholeLine(block, "img2 -> img3: ");
         },
         30);
+}
+
+// Asks for a stitch (key h) after the feed's next line starting `published`, up to three
+// times while an estimation still met black images (the viewer between two polls);
+// returns the last estimation's text, empty when the feed or the key failed.
+std::string StitchAfterNewImages(ChildProcess& feed, ChildProcess& viewer, const std::string& published) {
+    std::string estimation;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!feed.WaitFor(published, 10)) return "";
+        std::this_thread::sleep_for(300ms);
+        const size_t before = Occurrences(viewer.Out(), "UPDATING HOMOGRAPHIES...");
+        if (!PressViewerKey("h")) return "";
+        estimation = NextEstimation(viewer, before);
+        if (estimation.find("FAILED") == std::string::npos) break;
+    }
+    return estimation;
 }
 
 cv::Mat Shot(const std::string& name) {
@@ -97,15 +115,8 @@ TEST(PanoramaEndToEnd, FourCameraViewsStitchIntoOnePanoramaThatTheArrowsTurn) {
     // A flag of 0 at start-up reads as "nothing yet", so the start-up stitch may have had
     // no images. Stitch again after the next flip; an estimation that still met black
     // images (the viewer between two polls) is asked for once more after the next one.
-    std::string estimation;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        ASSERT_TRUE(feed.WaitFor("tick ", 10));
-        std::this_thread::sleep_for(300ms);
-        const size_t before = Occurrences(viewer.Out(), "UPDATING HOMOGRAPHIES...");
-        ASSERT_TRUE(PressViewerKey("h"));
-        estimation = NextEstimation(viewer, before);
-        if (estimation.find("FAILED") == std::string::npos) break;
-    }
+    const std::string estimation = StitchAfterNewImages(feed, viewer, "tick ");
+    ASSERT_FALSE(estimation.empty()) << feed.Err();
     ASSERT_EQ(estimation.find("FAILED"), std::string::npos) << estimation;
     ASSERT_EQ(Occurrences(estimation, "SUCCESS!"), 3u) << estimation;
     const size_t pair21 = estimation.find("img2 -> img1: SUCCESS!");
@@ -257,4 +268,39 @@ TEST(PanoramaEndToEnd, ThePanoramaIsOnScreenWithoutHWhicheverStartsFirst) {
     for (const bool feedFirst : {true, false}) {
         for (int start = 0; start < 10; ++start) ExpectPanoramaWithoutH(feedFirst, start);
     }
+}
+
+TEST(PanoramaEndToEnd, FourCamerasFromVideoFilesStitch) {
+    const std::string photo = TestDataPath("images/park-4000x3000.jpg");
+    const TestConfigOptions options = DemoCameras();
+    ASSERT_EQ(options.cameras, 4);
+    TestConfig config(options);
+    // Each camera's view of the photograph as a video written by OpenCV's writer, 12 frames
+    // at 2 fps: six seconds of the four cameras playing together.
+    TempDir folder;
+    const cv::Mat picture = cv::imread(photo);
+    std::vector<std::string> args = {FEED_BIN, config.Path()};
+    for (int i = 0; i < 4; ++i) {
+        const cv::Mat view =
+            RenderCameraView(picture, 90, options.rotations[i], options.intrinsics[i], options.width, options.height);
+        const std::string path = folder.Path() + "/camera" + std::to_string(i) + ".avi";
+        cv::VideoWriter writer(path, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 2, view.size());
+        ASSERT_TRUE(writer.isOpened());
+        for (int k = 0; k < 12; ++k) writer.write(view);
+        args.insert(args.end(), {"--video", path});
+    }
+    ChildProcess feed(args);
+    ASSERT_TRUE(feed.WaitFor("video frame 1", 20)) << feed.Out() << feed.Err();
+    ChildProcess viewer({KORVANE_BIN, config.Path()});
+    viewer.CloseStdin();
+    ASSERT_TRUE(WaitForFrameLoop(viewer)) << viewer.Out() << viewer.Err();
+    const std::string estimation = StitchAfterNewImages(feed, viewer, "video frame ");
+    EXPECT_EQ(Occurrences(estimation, "SUCCESS!"), 3u) << estimation;
+    const cv::Mat stitched = Shot("panorama-e2e-video");
+    ASSERT_FALSE(stitched.empty());
+    EXPECT_LT(FractionNear(stitched, kViewerUpperHalf, cv::Scalar(0, 0, 0), 12), 0.6) << "the panorama shows the park";
+    viewer.Signal(SIGTERM);
+    EXPECT_EQ(viewer.Wait(10), 0) << viewer.Err();
+    feed.Signal(SIGTERM);
+    EXPECT_EQ(feed.Wait(10), 0) << feed.Err();
 }

@@ -250,6 +250,14 @@ const std::vector<OptionRule>& Options() {
              error = "--velodyne-position-port needs a port from 0 to 65535, got \"" + v + "\"";
              return false;
          }},
+        {"--video", "SOURCE",
+         "a camera from a video device (/dev/videoN, V4L2) or a video file, through OpenCV; repeat\n"
+         "for the cameras in the configuration's order. Files play at their frame rate; a\n"
+         "camera that stops delivering keeps its last image.",
+         [](FeedOptions& o, const std::string& v, std::string&) {
+             o.videoSources.push_back(v);
+             return true;
+         }},
         {"--nmea", "SOURCE",
          "a GPS receiver speaking NMEA 0183 (GGA, RMC positions; HDT, VTG headings): a serial\n"
          "device (/dev/ttyUSB0, read raw at --baud), tcp://HOST:PORT, udp://[ADDR:]PORT, or a\n"
@@ -519,6 +527,10 @@ bool ParseFeedOptions(int argc, const char* const argv[], FeedOptions& options, 
         error =
             "--velodyne-model, -calibration, -cut, -port and -position-port apply to --velodyne-pcap and "
             "--velodyne-udp";
+        return false;
+    }
+    if (!options.videoSources.empty() && (!options.cameraImages.empty() || !options.cameraViewsPhoto.empty())) {
+        error = "--video, --camera and --camera-views all give camera images; choose one";
         return false;
     }
     if (options.baud != 4800 && options.nmeaSource.rfind("/dev/", 0) != 0) {

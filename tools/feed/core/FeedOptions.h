@@ -21,30 +21,31 @@ struct FeedOptions {
     std::string mapFile;           // write a synthetic town map there and exit
     double mapLatitude = 47.4979;  // its centre (default: central Budapest)
     double mapLongitude = 19.0402;
-    float intensityScale = 1;              // multiplies the fourth value of every LiDAR point
-    std::string kittiDrive;                // replay this KITTI raw drive folder
-    std::string kittiConfigDrive;          // write a configuration for this drive; configPath is then the map
-    std::string recordFolder;              // record the configured devices into this folder
-    std::string velodynePcap;              // replay the Velodyne data packets of this capture
-    std::string velodyneUdpAddress;        // receive Velodyne packets live on this address ...
-    uint16_t velodyneUdpPort = 0;          // ... and port (0: not live)
-    std::string velodyneModel;             // the model instead of the packets' product byte
-    std::string velodyneCalibration;       // the HDL-64E's calibration file
-    double velodyneCutDegrees = 0;         // where one revolution ends and the next begins
-    uint16_t velodyneDataPort = 2368;      // of a capture, the data packets' port
-    uint16_t velodynePositionPort = 8308;  // the position packets' port; 0: none
-    std::string nmeaSource;                // a GPS receiver: serial device, tcp://, udp:// or a file
-    int baud = 4800;                       // of a serial NMEA source
-    std::string gpsdHost;                  // take fixes from gpsd at this host ...
-    std::string gpsdPort;                  // ... and port (empty: no gpsd)
-    bool loop = false;                     // replays: start again at the end
-    double startSeconds = 0;               // replays: from this time of the recording
-    double speed = 1;                      // replays: times the recorded speed; --simulate: metres per second
-    bool ros2 = false;                     // subscribe to ROS 2 topics and publish what arrives
-    bool toRos2 = false;                   // also publish every frame as ROS 2 topics
-    bool ros2FromShm = false;              // publish the configured devices' frames as ROS 2 topics
-    uint32_t domain = 0;                   // the DDS domain of the ROS 2 topics
-    std::string ros2Lidar;                 // topic names; empty: the defaults of Ros2Topics
+    float intensityScale = 1;               // multiplies the fourth value of every LiDAR point
+    std::string kittiDrive;                 // replay this KITTI raw drive folder
+    std::string kittiConfigDrive;           // write a configuration for this drive; configPath is then the map
+    std::string recordFolder;               // record the configured devices into this folder
+    std::string velodynePcap;               // replay the Velodyne data packets of this capture
+    std::string velodyneUdpAddress;         // receive Velodyne packets live on this address ...
+    uint16_t velodyneUdpPort = 0;           // ... and port (0: not live)
+    std::string velodyneModel;              // the model instead of the packets' product byte
+    std::string velodyneCalibration;        // the HDL-64E's calibration file
+    double velodyneCutDegrees = 0;          // where one revolution ends and the next begins
+    uint16_t velodyneDataPort = 2368;       // of a capture, the data packets' port
+    uint16_t velodynePositionPort = 8308;   // the position packets' port; 0: none
+    std::vector<std::string> videoSources;  // camera i from the i-th: a V4L2 device or a video file
+    std::string nmeaSource;                 // a GPS receiver: serial device, tcp://, udp:// or a file
+    int baud = 4800;                        // of a serial NMEA source
+    std::string gpsdHost;                   // take fixes from gpsd at this host ...
+    std::string gpsdPort;                   // ... and port (empty: no gpsd)
+    bool loop = false;                      // replays: start again at the end
+    double startSeconds = 0;                // replays: from this time of the recording
+    double speed = 1;                       // replays: times the recorded speed; --simulate: metres per second
+    bool ros2 = false;                      // subscribe to ROS 2 topics and publish what arrives
+    bool toRos2 = false;                    // also publish every frame as ROS 2 topics
+    bool ros2FromShm = false;               // publish the configured devices' frames as ROS 2 topics
+    uint32_t domain = 0;                    // the DDS domain of the ROS 2 topics
+    std::string ros2Lidar;                  // topic names; empty: the defaults of Ros2Topics
     std::vector<std::string> ros2Cameras;
     std::string ros2NavSat;
     std::string ros2Heading;

@@ -6,6 +6,7 @@
 #include "tools/feed/sources/nmea/GpsdSource.h"
 #include "tools/feed/sources/nmea/NmeaSource.h"
 #include "tools/feed/sources/velodyne/VelodyneUdpSource.h"
+#include "tools/feed/sources/video/VideoSource.h"
 
 namespace {
 
@@ -15,6 +16,9 @@ std::vector<std::pair<std::string, std::function<std::unique_ptr<LiveSource>()>>
     std::vector<std::pair<std::string, std::function<std::unique_ptr<LiveSource>()>>> asked;
     if (options.velodyneUdpPort != 0) {
         asked.emplace_back("Velodyne", [&] { return std::make_unique<VelodyneUdpSource>(options, config); });
+    }
+    if (!options.videoSources.empty()) {
+        asked.emplace_back("video", [&] { return std::make_unique<VideoSource>(options.videoSources, config); });
     }
     if (!options.nmeaSource.empty()) {
         asked.emplace_back("NMEA",
