@@ -12,9 +12,13 @@
 #include "support/ConsoleBlocks.h"
 #include "support/Process.h"
 #include "support/Screen.h"
+#include "support/TempDir.h"
 #include "support/TempFile.h"
 #include "support/TestConfig.h"
 #include "support/ViewerWindow.h"
+#include "support/feed/SyntheticVelodyne.h"
+#include "support/feed/VelodyneCapturePlay.h"
+#include "tools/feed/sources/velodyne/VelodynePacket.h"
 
 using namespace std::chrono_literals;
 
@@ -213,4 +217,46 @@ TEST(LidarEndToEnd, AFrameLargerThanTheDesignedOneArrivesWholeAndIsDrawn) {
     feed.Signal(SIGTERM);
     EXPECT_EQ(feed.Wait(10), 0);
     EXPECT_EQ(feed.Err(), "") << "nothing thinned";
+}
+
+TEST(LidarEndToEnd, AVelodyneRevolutionLargerThanTheDesignedFrameArrivesWholeAndIsDrawn) {
+    // A VLP-16 in the synthetic room, two revolutions from a capture, in frames of 30 000.
+    constexpr size_t kPoints = 30000;
+    TestConfigOptions options;
+    options.cameras = 0;
+    options.lidarPoints = kPoints;
+    TestConfig config(options);
+    TempDir folder;
+    const synthetic_velodyne::Capture capture =
+        synthetic_velodyne::Packets(BuiltInGeometry(VelodyneModel::Vlp16), kVelodyneStrongest, 1.9, 0.0);
+    const std::string pcap = folder.Write("vlp16.pcap", "");
+    synthetic_velodyne::WritePcap(pcap, capture);
+    ChildProcess viewer({KORVANE_BIN, config.Path()});
+    viewer.CloseStdin();
+    ASSERT_TRUE(WaitForFrameLoop(viewer)) << viewer.Out() << viewer.Err();
+    // Slowly, so that the viewer takes the first revolution before the second replaces it.
+    ChildProcess feed({FEED_BIN, "--velodyne-pcap", pcap, config.Path(), "--speed", "0.05"});
+    ASSERT_TRUE(feed.WaitFor("data packets, 2 revolutions", 10)) << feed.Out() << feed.Err();
+    // The start-up fit waits for the first frame: its inliers are the revolution's floor
+    // returns (the floor 1.8 m down and what lies within about 0.2 m of it).
+    const std::string block = NextFitBlock(viewer, 0);
+    std::smatch inliers;
+    ASSERT_TRUE(std::regex_search(block, inliers, std::regex("# OF INLIERS: ([0-9]+)\n"))) << viewer.Out();
+    size_t floor = 0;
+    TestConfigOptions replayOptions = options;
+    replayOptions.lidarPoints = synthetic_velodyne::kFramePoints;
+    TestConfig replayed(replayOptions);
+    const synthetic_velodyne::Played played = synthetic_velodyne::Play(pcap, FeedOptions(), replayed);
+    ASSERT_FALSE(played.frames.empty());
+    for (const LidarRecord& p : played.frames[0]) floor += p.z < -1.6f;
+    // The floor's returns lie all round the revolution: thinned to a designed frame, about
+    // half of them would be left (14976 of some 29 000 points).
+    EXPECT_GT(floor, 8000u);
+    EXPECT_NEAR(std::stod(inliers[1]), static_cast<double>(floor), floor * 0.03) << block;
+    const Census drawn = Count(ShotWhen("lidar-velodyne-30000-points", [](const Census& c) { return c.lit > 3000; }));
+    EXPECT_GT(drawn.lit, 3000);
+    viewer.Signal(SIGTERM);
+    EXPECT_EQ(viewer.Wait(10), 0) << viewer.Err();
+    feed.Signal(SIGTERM);
+    EXPECT_EQ(feed.Wait(10), 0) << feed.Err();
 }

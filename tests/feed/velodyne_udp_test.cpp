@@ -7,12 +7,15 @@
 
 #include <csignal>
 #include <cstring>
+#include <opencv2/videoio.hpp>
 
 #include "formats/VehicleMetadata.h"
 #include "shm/SHMManager.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
+#include "support/TempFile.h"
 #include "support/TestConfig.h"
+#include "support/TestData.h"
 #include "support/feed/SyntheticVelodyne.h"
 #include "support/feed/VelodyneCapturePlay.h"
 #include "tools/feed/sources/velodyne/RevolutionCutter.h"
@@ -128,7 +131,6 @@ TEST(VelodyneUdp, TheSamePacketsOverLoopbackGiveTheCapturesFrames) {
 
 TEST(VelodyneUdp, APortInUseIsToldAndTheOtherSourcesGoOn) {
     TestConfigOptions options;
-    options.cameras = 0;
     options.mapPath = kMapNotRead;
     TestConfig config(options);
     const uint16_t port = EphemeralPort();
@@ -146,5 +148,61 @@ TEST(VelodyneUdp, APortInUseIsToldAndTheOtherSourcesGoOn) {
                              ": Address already in use; the other sources go on"),
               std::string::npos)
         << alone.err;
+    // Beside working sources it is told, and they go on: a ticked camera and an NMEA file.
+    const TempFile nmea("$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n", ".nmea");
+    const ProcessResult beside = RunProcess(
+        {FEED_BIN, config.Path(), "--velodyne-udp", "127.0.0.1:" + std::to_string(port), "--velodyne-position-port",
+         "0", "--nmea", nmea.Path(), "--camera", TestDataPath("images/aero1.jpg"), "--frames", "3"});
+    EXPECT_EQ(beside.exitCode, 0) << beside.err;
+    EXPECT_NE(beside.err.find("korvane-feed: Velodyne failed: cannot listen on 127.0.0.1:" + std::to_string(port)),
+              std::string::npos)
+        << beside.err;
+    EXPECT_NE(beside.out.find("tick 3: camera"), std::string::npos) << beside.out;
+    EXPECT_NE(beside.out.find("NMEA position 48.1173000 11.5166667"), std::string::npos) << beside.out;
     close(taken);
+}
+
+TEST(VelodyneUdp, SeveralLiveSourcesRunTogetherInOneFeed) {
+    // A Velodyne on the loopback interface, a GPS receiver over TCP and two cameras from a
+    // video file, all in one feed process.
+    TempDir folder;
+    const sv::Capture capture = sv::Packets(BuiltInGeometry(VelodyneModel::Vlp16), kVelodyneStrongest, 1.5, 0.0);
+    const std::string video = folder.Path() + "/camera.avi";
+    {
+        cv::VideoWriter writer(video, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10, cv::Size(64, 48));
+        for (int k = 0; k < 30; ++k) writer.write(cv::Mat(48, 64, CV_8UC3, cv::Scalar::all(8 * k)));
+    }
+    const int server = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(server, 1), 0);
+    socklen_t length = sizeof address;
+    getsockname(server, reinterpret_cast<sockaddr*>(&address), &length);
+    TestConfigOptions options;
+    options.mapPath = kMapNotRead;
+    options.lidarPoints = sv::kFramePoints;
+    TestConfig config(options);
+    const uint16_t dataPort = EphemeralPort();
+    ChildProcess feed({FEED_BIN, config.Path(), "--velodyne-udp", "127.0.0.1:" + std::to_string(dataPort),
+                       "--velodyne-position-port", "0", "--nmea",
+                       "tcp://127.0.0.1:" + std::to_string(ntohs(address.sin_port)), "--video", video, "--video",
+                       video});
+    const int receiver = accept(server, nullptr, nullptr);
+    ASSERT_GE(receiver, 0);
+    ASSERT_TRUE(feed.WaitFor("Velodyne: listening on")) << feed.Err();
+    Sender sender;
+    for (const auto& packet : capture.packets) sender.Send(packet, dataPort);
+    const std::string gga = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+    ASSERT_EQ(write(receiver, gga.data(), gga.size()), static_cast<ssize_t>(gga.size()));
+    for (const char* line : {"Velodyne revolution 1: ", "NMEA position 48.1173000 11.5166667", "video frame 3"}) {
+        // Lines of the three come in any order: one already read past counts.
+        EXPECT_TRUE(feed.Out().find(line) != std::string::npos || feed.WaitFor(line)) << line << "\n"
+                                                                                      << feed.Out() << feed.Err();
+    }
+    feed.Signal(SIGTERM);
+    EXPECT_EQ(feed.Wait(), 0) << feed.Err();
+    close(receiver);
+    close(server);
 }
