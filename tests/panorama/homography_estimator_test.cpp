@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <opencv2/calib3d.hpp>
-#include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
 #include <sstream>
 #include <string>
@@ -19,6 +17,7 @@
 #include "panorama/PanoramaTurn.h"
 #include "panorama/RotationFit.h"
 #include "panorama/surf/Surf.h"
+#include "support/RealPhotoPair.h"
 #include "support/TestData.h"
 #include "tools/feed/core/CameraPayload.h"
 #include "tools/feed/sources/cameras/CameraView.h"
@@ -611,68 +610,11 @@ TEST(HomographyEstimator, StartsWithBlankImagesAndTheNormalisation) {
 
 }  // namespace
 
-namespace {
-
-// A real photograph pair with the reference homography (pixels of a to pixels of b)
-// from OpenCV's SIFT, and two cameras calibrated for it.
-struct RealPair {
-    cv::Mat a, b;
-    cv::Matx33d reference;
-    std::vector<std::array<float, 9>> intrinsics;
-    std::vector<std::array<float, 9>> rotations;
-};
-
-cv::Matx33d SiftReference(const cv::Mat& a, const cv::Mat& b) {
-    const cv::Ptr<cv::SIFT> sift = cv::SIFT::create();
-    std::vector<cv::KeyPoint> pointsA, pointsB;
-    cv::Mat descriptorsA, descriptorsB;
-    sift->detectAndCompute(a, cv::noArray(), pointsA, descriptorsA);
-    sift->detectAndCompute(b, cv::noArray(), pointsB, descriptorsB);
-    std::vector<std::vector<cv::DMatch>> neighbours;
-    cv::BFMatcher(cv::NORM_L2).knnMatch(descriptorsA, descriptorsB, neighbours, 2);
-    std::vector<cv::Point2f> from, to;
-    for (const std::vector<cv::DMatch>& pair : neighbours) {
-        if (pair.size() < 2 || !(pair[0].distance < 0.75f * pair[1].distance)) continue;
-        from.push_back(pointsA[pair[0].queryIdx].pt);
-        to.push_back(pointsB[pair[0].trainIdx].pt);
-    }
-    return cv::Matx33d(cv::findHomography(from, to, cv::RANSAC, 3.0));
-}
-
-RealPair MakeRealPair(const char* first, const char* second) {
-    RealPair pair;
-    pair.a = ReadImage(TestDataPath(first));
-    pair.b = ReadImage(TestDataPath(second));
-    pair.reference = SiftReference(pair.a, pair.b);
-    const int w = pair.a.cols, h = pair.a.rows;
-    // Camera a: f = w, the principal point in the middle, looking ahead. Camera b: what
-    // the reference makes of it, H K_a = K_b R (an upper triangular K_b, a rotation R).
-    const cv::Matx33d Ka(w, 0, w / 2.0, 0, w, h / 2.0, 0, 0, 1);
-    cv::Matx33d M = pair.reference * Ka;
-    if (cv::determinant(M) < 0) M *= -1;
-    cv::Matx33d upper, rotation;
-    cv::RQDecomp3x3(M, upper, rotation);
-    const cv::Matx33d signs(upper(0, 0) < 0 ? -1 : 1, 0, 0, 0, upper(1, 1) < 0 ? -1 : 1, 0, 0, 0,
-                            upper(2, 2) < 0 ? -1 : 1);
-    const cv::Matx33d Kb = upper * signs * (1.0 / (upper * signs)(2, 2));
-    const cv::Matx33d R = signs * rotation;
-    const auto rowByRow = [](const cv::Matx33d& matrix) {
-        std::array<float, 9> values;
-        for (int i = 0; i < 9; ++i) values[i] = static_cast<float>(matrix(i / 3, i % 3));
-        return values;
-    };
-    pair.intrinsics = {rowByRow(Ka), rowByRow(Kb)};
-    pair.rotations = {rowByRow(cv::Matx33d::eye()), rowByRow(R)};
-    return pair;
-}
-
-}  // namespace
-
 TEST(HomographyEstimator, RealPairsAgreeWithASiftReferenceOrAreRefused) {
     for (const auto& [first, second] :
          {std::pair{"images/leuvenA.jpg", "images/leuvenB.jpg"}, std::pair{"images/aero1.jpg", "images/aero3.jpg"}}) {
         SCOPED_TRACE(first);
-        const RealPair pair = MakeRealPair(first, second);
+        const RealPhotoPair pair = MakeRealPhotoPair(first, second);
         const RigCalibration calibration(pair.intrinsics, pair.rotations, pair.a.cols, pair.a.rows);
         const Outcome outcome = Estimate(calibration, {AsReceived(pair.a), AsReceived(pair.b)});
         ASSERT_TRUE(outcome.ok()) << outcome.printed;

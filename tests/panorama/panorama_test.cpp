@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <glm/gtc/type_ptr.hpp>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <optional>
 
@@ -15,6 +16,7 @@
 #include "support/ForkedChild.h"
 #include "support/GlContext.h"
 #include "support/OffscreenTarget.h"
+#include "support/RealPhotoPair.h"
 #include "support/TestConfig.h"
 #include "support/TestData.h"
 #include "tools/feed/core/CameraPayload.h"
@@ -590,4 +592,52 @@ TEST_F(WarpProgram, TheScaleFactorShrinksTheQuadAboutTheCentre) {
     EXPECT_EQ(target.At(75, 35), Target::kClear);
     EXPECT_EQ(target.At(22, 35), kRed);
     EXPECT_EQ(target.At(57, 35), kYellow);
+}
+
+TEST_F(PanoramaOnContext, TwoCamerasCalibratedForARealPhotographPairStitch) {
+    const RealPhotoPair pair = MakeRealPhotoPair("images/leuvenA.jpg", "images/leuvenB.jpg");
+    const int width = pair.a.cols, height = pair.a.rows;
+    Make(2, width, height, pair.intrinsics, pair.rotations);
+    Producer producer(config->camera, {{EncodeCameraPayload(pair.a), EncodeCameraPayload(pair.b)}});
+    ASSERT_TRUE(producer.Do('p'));
+    EXPECT_EQ(Update(), "GENERATING GRAYSCALES...\n");
+    const std::string out = Finish();
+    EXPECT_NE(out.find("img1 -> img0: "), std::string::npos) << out;
+
+    // Where the panorama puts b's pixels, it must show what the reference says a has
+    // there: X_0 = H X_1 with H the reference from b to a, in texture coordinates.
+    const cv::Matx33d T(1.0 / width, 0, 0, 0, -1.0 / height, 1, 0, 0, 1);
+    const cv::Matx33d bToA = T * pair.reference.inv() * T.inv();
+    const auto rows = [](const glm::mat3& stored) {
+        cv::Matx33d X;
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) X(r, c) = stored[r][c];
+        }
+        return X;
+    };
+    const cv::Matx33d X0 = rows(panorama->Homographies()[0]), X1 = rows(panorama->Homographies()[1]);
+    double worst = 0;
+    for (double x = 0; x <= 4; x += 0.05) {
+        for (double y = -0.2; y <= 1.2; y += 0.05) {
+            const cv::Vec3d inB = X1 * cv::Vec3d(x, y, 1), inA = X0 * cv::Vec3d(x, y, 1);
+            const cv::Vec3d want = bToA * inB;
+            const double bs = inB[0] / inB[2], bt = inB[1] / inB[2];
+            const double as = want[0] / want[2], at = want[1] / want[2];
+            if (inB[2] <= 0 || bs < 0 || bs > 1 || bt < 0 || bt > 1 || as < 0 || as > 1 || at < 0 || at > 1) continue;
+            worst = std::max(worst, std::hypot((inA[0] / inA[2] - as) * width, (inA[1] / inA[2] - at) * height));
+        }
+    }
+    EXPECT_LT(worst, 4.0) << out;
+
+    // The picture, to look at: 4 widths by 1.4 heights of canvas.
+    Target target(752, 198);
+    panorama->Render();
+    const std::vector<uint8_t> rgba = target.ReadRgba();
+    cv::Mat shown(198, 752, CV_8UC4, const_cast<uint8_t*>(rgba.data())), bgr;
+    cv::cvtColor(shown, bgr, cv::COLOR_RGBA2BGR);
+    cv::flip(bgr, bgr, 0);
+    cv::imwrite(std::string(BUILD_DIR) + "/panorama-real-pair-leuven.png", bgr);
+    int lit = 0;
+    for (int x = 0; x < 752; x += 4) lit += target.At(x, 99) != Target::kClear ? 1 : 0;
+    EXPECT_GT(lit, 60) << "both images on the canvas";
 }
