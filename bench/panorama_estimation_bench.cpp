@@ -212,23 +212,29 @@ void MeasureFramesDuringEstimations(const Views& views) {
     OffscreenTarget target(1280, 720);
     Panorama panorama(kCameras, kWidth, kHeight, [](const std::string&) {});
     panorama.Init(device, std::vector<std::array<float, 9>>(kCameras, kK), views.rotations);
-    std::vector<double> frames;
+    // The first frame takes the images (copies and uploads): not a frame of an estimation.
+    panorama.Update(1280, 1440);
+    panorama.FinishEstimation();
+    std::vector<double> frames, starting;
     int estimations = 0;
     bool wasRunning = false;
     while (estimations < 10) {
+        if (!wasRunning) panorama.RequestEstimation();
         const auto start = std::chrono::steady_clock::now();
         panorama.Update(1280, 1440);
         panorama.Render();
         glFinish();
-        frames.push_back(Since(start));
         const bool running = panorama.EstimationRunning();
+        // The frame that starts one converts the four images to grayscale.
+        (running && !wasRunning ? starting : frames).push_back(Since(start));
         if (wasRunning && !running) ++estimations;
-        if (!running) panorama.RequestEstimation();
         wasRunning = running;
     }
-    const Spread f = SpreadOf(frames);
-    std::printf("frames during 10 estimations: %zu frames, %.1f ms median, %.1f p95, %.1f worst\n", frames.size(),
-                f.median * 1e3, f.p95 * 1e3, f.worst * 1e3);
+    const Spread f = SpreadOf(frames), s = SpreadOf(starting);
+    std::printf(
+        "frames during 10 estimations: %zu frames, %.1f ms median, %.1f p95, %.1f worst; the 10 that start "
+        "one: %.1f ms median, %.1f worst\n",
+        frames.size(), f.median * 1e3, f.p95 * 1e3, f.worst * 1e3, s.median * 1e3, s.worst * 1e3);
 }
 
 }  // namespace
