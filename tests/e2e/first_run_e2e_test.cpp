@@ -175,7 +175,9 @@ TEST(FirstRun, TheReadmeWalkthroughShowsEveryDeviceLive) {
     ASSERT_TRUE(feed.WaitFor("tick 5", 10)) << feed.Out() << feed.Err();
 
     // H once the pictures are in: both show above, the scan below.
-    // The first stitch ran at the first frame; the one H asks for prints the pair's outcome again.
+    // The start-up stitch runs once both pictures are in; the one H asks for after it
+    // prints the pair's outcome again.
+    ASSERT_TRUE(WaitForOutcomes(viewer, 1)) << viewer.Out();
     ASSERT_TRUE(PressViewerKey("h"));
     ASSERT_TRUE(WaitForOutcomes(viewer, 2)) << viewer.Out();
     std::this_thread::sleep_for(700ms);
