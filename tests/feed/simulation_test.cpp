@@ -7,15 +7,22 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <opencv2/core.hpp>
 
+#include "formats/CameraImageFormat.h"
+#include "formats/LidarFrameFormat.h"
 #include "formats/VehicleMetadata.h"
 #include "roadmap/UtmProjection.h"
 #include "support/OsmFixture.h"
 #include "support/Process.h"
 #include "support/ShmObjects.h"
+#include "support/TempDir.h"
 #include "support/TestConfig.h"
+#include "tools/feed/core/CameraPayload.h"
 #include "tools/feed/core/ProducerGroup.h"
+#include "tools/feed/sources/cameras/CameraView.h"
 #include "tools/feed/sources/simulation/LocalToLatLon.h"
+#include "tools/feed/sources/simulation/SimulatedCamera.h"
 
 namespace {
 
@@ -211,6 +218,57 @@ TEST(SimulatedDrive, PositionRecordsCarryTheAltitudeTheYawAndTheSpeed) {
     const SimulatedWorld world = LoadSimulatedWorld(town.path);
     const glm::vec2 at = Local(world, record.latitude, record.longitude);
     EXPECT_NEAR(glm::distance(at, Local(world, kLatitude, kWest)), 1.0f, 0.5f);  // single-precision degrees
+}
+
+TEST(SimulatedDrive, EveryCameraPublishesItsViewOfTheMomentTheLidarSees) {
+    const OsmFixture town("town.osm", Town());
+    TestConfigOptions options;
+    options.rotations = {TurnedCameraRotation(20, 5), TurnedCameraRotation(-20, 5)};
+    const TestConfig config(options);
+    const ProcessResult run = RunProcess({kFeed, config.Path(), "--simulate", town.path, "--route",
+                                          "47.14,9.52,47.142,9.523", "--frames", "4", "--rate", "10"},
+                                         30);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("tick 4: lidar "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("camera 2 views"), std::string::npos) << run.out;
+
+    // The same drive in this process: the last tick's pose, seen through each configured camera.
+    SimulationSettings settings = Settings(town.path, {47.14, 9.52, 47.142, 9.523});
+    const Simulation simulation(settings);
+    const VehiclePose pose = simulation.PoseAtTick(3);
+    ProducerGroup cameras(config.camera, kCameraBufferBytes);
+    ASSERT_TRUE(cameras.Ready());
+    for (size_t i = 0; i < 2; ++i) {
+        const CameraMount mount{options.rotations[i], {0, 0, 0}, {100, 0, 32, 0, 100, 24, 0, 0, 1}, 64, 48};
+        const cv::Mat expected = RenderCamera(simulation.Index(), pose, settings.mountHeight, mount, 2);
+        const cv::Mat published = DecodeCameraPayload(cameras.Buffer(i, cameras.LoadFlag()), 64, 48);
+        EXPECT_EQ(cv::norm(expected, published, cv::NORM_INF), 0) << "camera " << i;
+    }
+    ProducerGroup lidar(config.lidar, kLidarFrameBytes);
+    const std::vector<float> frame = simulation.Lidar().Scan(simulation.Index(), pose, 3);
+    EXPECT_EQ(std::memcmp(lidar.Buffer(0, lidar.LoadFlag()), frame.data(), kLidarFrameBytes), 0);
+
+    // A camera device whose names make no pair is refused before anything is published.
+    ShmObjects objects;
+    const DeviceConfig lidarDevice = objects.Device("unpaired_lidar");
+    auto name = [](const std::wstring& wide) { return std::string(wide.begin(), wide.end()); };
+    const TempDir folder;
+    const std::string unpaired = folder.Write(
+        "unpaired.json",
+        "{\"lidar\": {\"flag_name\": \"" + name(lidarDevice.flagName) + "\", \"buffer_names\": [\"" +
+            name(lidarDevice.bufferPairs[0].first) + "\", \"" + name(lidarDevice.bufferPairs[0].second) + "\"]}, " +
+            "\"camera\": {\"width\": 64, \"height\": 48, \"flag_name\": \"" + name(objects.Name("unpaired_camera")) +
+            "\", \"devices\": [{\"buffer_names\": [\"" + name(objects.Name("unpaired_camera_0")) +
+            "\"], \"R\": [1,0,0,0,1,0,0,0,1], \"t\": [0,0,0], \"K\": [100,0,32,0,100,24,0,0,1]}]}, " +
+            "\"map\": {\"path\": \"x.osm\", \"flag_name\": \"" + name(objects.Name("unpaired_map")) +
+            "\", \"buffer_names\": []}}");
+    const ProcessResult refused = RunProcess({kFeed, unpaired, "--simulate", town.path, "--frames", "1"}, 30);
+    EXPECT_EQ(refused.exitCode, 1) << refused.err;
+    EXPECT_NE(refused.err.find("--simulate needs one camera buffer pair per camera device; the configuration has 1 "
+                               "devices and 0 camera buffer pairs"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.out.find("tick"), std::string::npos) << refused.out;
 }
 
 TEST(SimulatedDriveCommandLine, BadInputEndsTheFeedBeforeAnythingIsPublished) {
