@@ -79,6 +79,8 @@ void ViewerApp::OnKeyDown(const SDL_KeyboardEvent& key) {
     if (code == SDLK_RIGHT) panorama->StepRotation(-0.017453292519943295);
     if (code == SDLK_LEFT) panorama->StepRotation(0.017453292519943295);
     if (code == SDLK_c) ResetView();
+    if (code == SDLK_PLUS || code == SDLK_EQUALS || code == SDLK_KP_PLUS) pointCloud->StepPointSize(1);
+    if (code == SDLK_MINUS || code == SDLK_KP_MINUS) pointCloud->StepPointSize(-1);
     if (code == SDLK_o && key.repeat == 0) orbitMode = !orbitMode;
     if (code == SDLK_f) FrameBounds(camera, BoundsOfPoints(pointCloud->Positions()), SceneView());
     if (code == SDLK_7) ShowPreset(camera, PresetView::kTop, BoundsOfPoints(pointCloud->Positions()), SceneView());
@@ -93,7 +95,7 @@ void ViewerApp::OnKeyDown(const SDL_KeyboardEvent& key) {
     }
     // Held down, these would flicker the overlay or write a file per repeat.
     if (key.repeat == 0) {
-        if (code == SDLK_F1) showStatus = !showStatus;
+        if (code == SDLK_F1) overlay = NextOverlay(overlay);
         if (code == SDLK_p) screenshotRequested = true;
     }
 }

@@ -28,6 +28,7 @@ std::vector<KeyBinding> MakeKeyTable() {
         {"wheel", "zoom towards the cursor"},
         {"F", "zoom to fit the frame's points (the fly speed follows their size)"},
         {"7 / 8 / 9", "view from the top / the front / the left side, fitted"},
+        {"+ / -", "bigger / smaller points, one pixel a press (1 to 20, 5 at start)"},
         {"G", "fit the ground plane"},
         {"H", "re-stitch the panorama"},
         {"Left / Right", "turn the panorama by one degree"},
@@ -35,7 +36,7 @@ std::vector<KeyBinding> MakeKeyTable() {
                                          : "show or hide the road map"},
         {"Space", variant::kBackgroundToggle ? "switch the background between black and white"
                                              : "no effect (the background stays white)"},
-        {"F1", "show or hide this status overlay"},
+        {"F1", "this status overlay, then the colouring's legend alone, then nothing"},
         {"P", "save a screenshot in the working directory"},
         {"Escape", "quit"},
     };

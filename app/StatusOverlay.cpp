@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "app/KeyTable.h"
+#include "app/LegendBar.h"
 #include "app/PanoramaStatus.h"
 #include "lidar/ColoringModes.h"
 
@@ -58,34 +59,11 @@ void Vehicle(const VehicleTrack* vehicle) {
     }
 }
 
-// The legend's stops as a bar from its low label (left) to its high one (right).
-void Legend(const ColoringLegend& legend) {
-    if (legend.stopCount < 2) return;
-    const float width = 200.0f;
-    const float height = ImGui::GetTextLineHeight();
-    ImGui::TextUnformatted(legend.low);
-    ImGui::SameLine();
-    const ImVec2 start = ImGui::GetCursorScreenPos();
-    ImDrawList* draw = ImGui::GetWindowDrawList();
-    const float step = width / static_cast<float>(legend.stopCount - 1);
-    for (size_t i = 0; i + 1 < legend.stopCount; ++i) {
-        const auto& from = legend.stops[i];
-        const auto& to = legend.stops[i + 1];
-        const ImU32 left = ImGui::ColorConvertFloat4ToU32(ImVec4(from[0], from[1], from[2], 1.0f));
-        const ImU32 right = ImGui::ColorConvertFloat4ToU32(ImVec4(to[0], to[1], to[2], 1.0f));
-        const float x = start.x + step * static_cast<float>(i);
-        draw->AddRectFilledMultiColor(ImVec2(x, start.y), ImVec2(x + step, start.y + height), left, right, right, left);
-    }
-    ImGui::Dummy(ImVec2(width, height));
-    ImGui::SameLine();
-    ImGui::TextUnformatted(legend.high);
-}
-
-void Coloring(size_t index) {
+void Coloring(size_t index, const std::optional<ValueRange>& range) {
     if (index >= kColoringModeCount) return;
     const ColoringMode& mode = kColoringModes[index];
     ImGui::Text("colouring: %s (%c)", mode.name, mode.key);
-    Legend(mode.legend);
+    DrawLegendBar(mode.legend, range);
 }
 
 void Keys() {
@@ -113,11 +91,28 @@ void SubmitStatusOverlay(const StatusOverlayView& view) {
         ImGui::Separator();
         Vehicle(view.vehicle);
         ImGui::Text("%.1f frames per second", static_cast<double>(view.framesPerSecond));
-        Coloring(view.coloring);
+        Coloring(view.coloring, view.coloringRange);
         ImGui::Separator();
         PanoramaStatusRows(view.panorama, view.panoramaEstimating);
         ImGui::Separator();
         Keys();
+    }
+    ImGui::End();
+}
+
+void SubmitColoringLegend(const StatusOverlayView& view) {
+    if (view.coloring >= kColoringModeCount) return;
+    const ColoringMode& mode = kColoringModes[view.coloring];
+    if (mode.legend.stopCount < 2) return;
+    constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+                                        ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoNav;
+    // Bottom left: clear of the overlay's corner and of the map's credit.
+    ImGui::SetNextWindowPos(ImVec2(8.0f, ImGui::GetIO().DisplaySize.y - 8.0f), ImGuiCond_Always, ImVec2(0.0f, 1.0f));
+    ImGui::SetNextWindowBgAlpha(0.8f);
+    if (ImGui::Begin("legend", nullptr, kFlags)) {
+        ImGui::Text("%s (%c)", mode.name, mode.key);
+        DrawLegendBar(mode.legend, view.coloringRange);
     }
     ImGui::End();
 }

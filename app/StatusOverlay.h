@@ -1,6 +1,8 @@
 #pragma once
 #include <cstddef>
+#include <optional>
 
+#include "lidar/ValueRange.h"
 #include "panorama/EstimationResult.h"
 #include "roadmap/VehicleTrack.h"
 #include "shm/DeviceStatus.h"
@@ -11,7 +13,8 @@ struct StatusOverlayView {
     const DeviceStatus* cameras = nullptr;
     const DeviceStatus* metadata = nullptr;
     const VehicleTrack* vehicle = nullptr;
-    size_t coloring = 0;  // an index into kColoringModes
+    size_t coloring = 0;                      // an index into kColoringModes
+    std::optional<ValueRange> coloringRange;  // what its ramp spans now, when it has a range
     float framesPerSecond = 0.0f;
     // Null without a camera device.
     const EstimationResult* panorama = nullptr;
@@ -21,3 +24,5 @@ struct StatusOverlayView {
 // Submits the overlay to the user-interface layer for this frame: a window in the
 // top-left corner that takes no input and is never written to the layer's settings file.
 void SubmitStatusOverlay(const StatusOverlayView& view);
+// The colouring's name and legend alone, in the bottom-left corner (F1's second press).
+void SubmitColoringLegend(const StatusOverlayView& view);

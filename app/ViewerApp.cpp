@@ -8,10 +8,12 @@
 #include <iostream>
 #include <osmium/index/index.hpp>
 
+#include "app/MapAttribution.h"
 #include "app/Screenshot.h"
 #include "app/StatusOverlay.h"
 #include "config/Variant.h"
 #include "lidar/CameraLimits.h"
+#include "lidar/ColoringModes.h"
 
 namespace {
 
@@ -89,6 +91,8 @@ bool ViewerApp::Init() {
     const bool panoramaResult = panorama->Init(config->camera, config->intrinsics, config->rotations);
     // A camera section keeps the panorama's half even without devices, as designed.
     panoramaShown = config->hasCameraSection;
+    if (config->intensityRange)
+        pointCloud->SetIntensityRange({(*config->intensityRange)[0], (*config->intensityRange)[1]});
     if (!ConfiguresRoadMap(*config)) return lidarResult && panoramaResult;
     // The loop never starts with a half-built road map: an unreadable extract ends the start-up.
     try {
@@ -164,7 +168,10 @@ void ViewerApp::Draw() {
 }
 
 void ViewerApp::SubmitInterface() {
-    if (!showStatus) return;
+    // The licence of the map data asks for the credit on every picture of it: whenever
+    // a way can reach the view (culling's answer of this frame's draw).
+    if (roadMap && showMap && !roadMap->visibleWays.empty()) SubmitMapAttribution(windowWidth, windowHeight);
+    if (overlay == OverlayShown::kNone) return;
     StatusOverlayView view;
     view.lidar = pointCloud->FrameStatus();
     view.cameras = panorama->FrameStatus();
@@ -173,8 +180,14 @@ void ViewerApp::SubmitInterface() {
     view.metadata = roadMap && roadMap->metadataShm ? &roadMap->metadataShm->Status() : nullptr;
     view.vehicle = roadMap ? &roadMap->track : nullptr;
     view.coloring = pointCloud->Coloring();
+    if (view.coloring < kColoringModeCount && kColoringModes[view.coloring].range)
+        view.coloringRange = kColoringModes[view.coloring].range(*pointCloud);
     view.framesPerSecond = ImGui::GetIO().Framerate;
-    SubmitStatusOverlay(view);
+    if (overlay == OverlayShown::kStatus) {
+        SubmitStatusOverlay(view);
+    } else {
+        SubmitColoringLegend(view);
+    }
 }
 
 void ViewerApp::TakeRequestedScreenshot() {

@@ -7,6 +7,7 @@
 
 #include "app/FlyCamera.h"
 #include "app/InspectionCamera.h"
+#include "app/OverlayShown.h"
 #include "config/ArgsParser.h"
 #include "lidar/LiDARPointCloud.h"
 #include "panorama/Panorama.h"
@@ -53,7 +54,7 @@ public:
     // True when Init stopped at a map extract that could not be read (already reported).
     bool MapLoadFailed() const { return mapLoadFailed; }
     glm::vec4 ClearColor() const { return clearColor; }
-    bool ShowStatus() const { return showStatus; }
+    OverlayShown Overlay() const { return overlay; }
     // The 3D view's height: the lower half under the panorama, the whole window without a
     // camera section.
     int SceneHeight() const { return panoramaShown ? windowHeight / 2 : windowHeight; }
@@ -88,7 +89,7 @@ private:
     bool showMap = true;
     bool mapLoadFailed = false;
     // F1; off at every start, saved nowhere.
-    bool showStatus = false;
+    OverlayShown overlay = OverlayShown::kNone;
     bool screenshotRequested = false;
 };
 

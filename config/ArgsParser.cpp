@@ -105,7 +105,7 @@ void ArgsParser::ProcessDocument() {
 #endif
 
     const ConfigField lidarSection = Member(root, "lidar");
-    RefuseMisspeltKeys(lidarSection, {"flag_name", "buffer_names", "points"});
+    RefuseMisspeltKeys(lidarSection, {"flag_name", "buffer_names", "points", "intensity_range"});
     const std::wstring lidarFlag = WidenName(ReadString(Member(lidarSection, "flag_name")));
     lidar = DeviceConfig{lidarFlag, WidenPairs(ReadNamePairs(Member(lidarSection, "buffer_names")))};
     const ConfigField pointsField = Member(lidarSection, "points");
@@ -113,6 +113,13 @@ void ArgsParser::ProcessDocument() {
         pointsField.Absent()
             ? kLidarPointCount
             : static_cast<size_t>(ReadPositiveInteger(pointsField, static_cast<int64_t>(kLidarMaxPointCount)));
+
+    const ConfigField intensityField = Member(lidarSection, "intensity_range");
+    if (!intensityField.Absent()) {
+        intensityRange = ReadFirstNumbers<2>(intensityField);
+        if (!((*intensityRange)[0] < (*intensityRange)[1]))
+            ThrowConfigError(intensityField, "the low end must be below the high one");
+    }
 
     // Without a camera section there are no cameras: no panorama, no texture colouring.
     const ConfigField cameraSection = Member(root, "camera");

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ public:
     DeviceConfig map;
     std::string mapPath;
 #endif
+    // lidar.intensity_range: what the intensity colouring spans; none: the frame's robust range.
+    std::optional<std::array<float, 2>> intensityRange;
     std::vector<std::array<float, 9>> rotations;     // R, row by row
     std::vector<std::array<float, 3>> translations;  // t
     std::vector<std::array<float, 9>> intrinsics;    // K, row by row

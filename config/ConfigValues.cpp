@@ -116,6 +116,7 @@ std::array<float, N> ReadFirstNumbers(const ConfigField& field) {
     return first;
 }
 
+template std::array<float, 2> ReadFirstNumbers<2>(const ConfigField& field);
 template std::array<float, 3> ReadFirstNumbers<3>(const ConfigField& field);
 template std::array<float, 9> ReadFirstNumbers<9>(const ConfigField& field);
 

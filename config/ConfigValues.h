@@ -46,5 +46,6 @@ std::vector<ConfigField> ReadElements(const ConfigField& field, const char* expe
 std::string DescribeField(const ConfigField& field);
 [[noreturn]] void ThrowConfigError(const ConfigField& field, const std::string& what);
 
+extern template std::array<float, 2> ReadFirstNumbers<2>(const ConfigField& field);
 extern template std::array<float, 3> ReadFirstNumbers<3>(const ConfigField& field);
 extern template std::array<float, 9> ReadFirstNumbers<9>(const ConfigField& field);

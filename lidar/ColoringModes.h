@@ -4,7 +4,10 @@
 
 #include "lidar/ColoringLegend.h"
 #include "lidar/ColoringUniforms.h"
+#include "lidar/GroundLegend.h"
 #include "lidar/IntensityRamp.h"
+#include "lidar/LiDARPointCloud.h"
+#include "lidar/ValueRange.h"
 
 // One colouring of the point cloud. Its program is shaders/point.vert with the
 // fragment shader; the setups may be null.
@@ -15,6 +18,8 @@ struct ColoringMode {
     void (*onLink)(ShaderProgram& program);
     void (*onDraw)(const LiDARPointCloud& cloud, ShaderProgram& program);
     ColoringLegend legend;
+    // The values the ramp spans now, for the legend's numbers; null: the labels alone.
+    ValueRange (*range)(const LiDARPointCloud& cloud);
 };
 
 // Every colouring, in the order of their keys; the first is the one at start.
@@ -24,10 +29,31 @@ inline constexpr ColoringMode kColoringModes[] = {
      "intensity",
      "shaders/intensityColoring.frag",
      UploadIntensityRamp,
+     UploadIntensityRange,
+     {kIntensityRamp.data(), kIntensityRamp.size(), "", " intensity"},
+     [](const LiDARPointCloud& cloud) { return cloud.IntensityRange(); }},
+    {'2', "camera images", "shaders/textureColoring.frag", nullptr, UploadTextureUniforms, {}, nullptr},
+    {'3',
+     "ground plane",
+     "shaders/groundColoring.frag",
      nullptr,
-     {kIntensityRamp.data(), kIntensityRamp.size(), "0", "1 intensity"}},
-    {'2', "camera images", "shaders/textureColoring.frag", nullptr, UploadTextureUniforms, {}},
-    {'3', "ground plane", "shaders/groundColoring.frag", nullptr, UploadGroundUniforms, {}},
+     UploadGroundUniforms,
+     {kGroundLegend.data(), kGroundLegend.size(), "ground", "2 m off it"},
+     nullptr},
+    {'4',
+     "height",
+     "shaders/heightColoring.frag",
+     UploadIntensityRamp,
+     UploadHeightRange,
+     {kIntensityRamp.data(), kIntensityRamp.size(), " m", " m height"},
+     [](const LiDARPointCloud& cloud) { return cloud.Ranges().height; }},
+    {'5',
+     "range",
+     "shaders/rangeColoring.frag",
+     UploadIntensityRamp,
+     UploadDistanceRange,
+     {kIntensityRamp.data(), kIntensityRamp.size(), " m", " m from the sensor"},
+     [](const LiDARPointCloud& cloud) { return cloud.Ranges().range; }},
 };
 inline constexpr size_t kColoringModeCount = std::size(kColoringModes);
 

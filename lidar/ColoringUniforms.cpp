@@ -11,6 +11,30 @@ void UploadIntensityRamp(ShaderProgram& program) {
     glUniform3fv(program.UniformLocation("ramp"), static_cast<GLsizei>(kIntensityRamp.size()),
                  kIntensityRamp.front().data());
     glUniform1i(program.UniformLocation("rampStops"), static_cast<GLint>(kIntensityRamp.size()));
+    // Intensities 0 to 1 (the KITTI convention) until a range is uploaded.
+    glUniform1f(program.UniformLocation("valueLow"), 0.0f);
+    glUniform1f(program.UniformLocation("valueHigh"), 1.0f);
+}
+
+namespace {
+
+void UploadRange(ShaderProgram& program, ValueRange range) {
+    glUniform1f(program.UniformLocation("valueLow"), range.low);
+    glUniform1f(program.UniformLocation("valueHigh"), range.high);
+}
+
+}  // namespace
+
+void UploadIntensityRange(const LiDARPointCloud& cloud, ShaderProgram& program) {
+    UploadRange(program, cloud.IntensityRange());
+}
+
+void UploadHeightRange(const LiDARPointCloud& cloud, ShaderProgram& program) {
+    UploadRange(program, cloud.Ranges().height);
+}
+
+void UploadDistanceRange(const LiDARPointCloud& cloud, ShaderProgram& program) {
+    UploadRange(program, cloud.Ranges().range);
 }
 
 void UploadTextureUniforms(const LiDARPointCloud& cloud, ShaderProgram& program) {

@@ -116,6 +116,10 @@ void LiDARPointCloud::UploadFrame() {
     intensityBuffer.Upload(GL_ARRAY_BUFFER, intensities.size() * sizeof(float), intensities.data(), GL_DYNAMIC_DRAW);
 }
 
+void LiDARPointCloud::StepPointSize(int steps) {
+    extraPointSize = std::min(std::max(extraPointSize + static_cast<float>(steps), -4.0f), 15.0f);
+}
+
 void LiDARPointCloud::SetColoringMode(size_t mode) {
     if (mode < kColoringModeCount) coloringMode = mode;
 }
@@ -133,6 +137,7 @@ void LiDARPointCloud::Update(glm::mat4 newViewProjection) {
             intensities[i] = record[3];
         }
         UploadFrame();
+        ranges = MeasureFrameRanges(positions, intensities);
     }
     if (planeRequested && fitWaitsForFrame && !waitAnnounced) {
         std::cout << "GROUND PLANE FIT WAITS FOR THE FIRST LIDAR FRAME..." << std::endl;
@@ -151,12 +156,13 @@ void LiDARPointCloud::Render() {
     if (programs.size() <= coloringMode) return;  // not initialised
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_PROGRAM_POINT_SIZE);
-    glPointSize(pointSize);
+    glPointSize(PointSize());
 
     ShaderProgram& program = programs[coloringMode];
     glBindVertexArray(vertexArray.Name());
     glUseProgram(program.Name());
     glUniformMatrix4fv(program.UniformLocation("mvp"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glUniform1f(program.UniformLocation("extraPointSize"), extraPointSize);
     const ColoringMode& mode = kColoringModes[coloringMode];
     if (mode.onDraw) mode.onDraw(*this, program);
     glDrawArrays(GL_POINTS, 0, pointCount);

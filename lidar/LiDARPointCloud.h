@@ -17,6 +17,7 @@
 #include "lidar/GroundPlane.h"
 #include "lidar/GroundPlaneFit.h"
 #include "lidar/RoadMapGround.h"
+#include "lidar/ValueRange.h"
 #include "shm/FrameBuffer.h"
 #include "shm/SHMManager.h"
 
@@ -76,6 +77,14 @@ public:
     const GroundPlane& RoadMapGround() const { return roadMapGround; }
 
     size_t Coloring() const { return coloringMode; }
+    // The robust ranges of the frame shown (lidar/ValueRange.h).
+    const FrameRanges& Ranges() const { return ranges; }
+    // What the intensity colouring spans: the configured range, else the frame's.
+    ValueRange IntensityRange() const { return configuredIntensityRange.value_or(ranges.intensity); }
+    void SetIntensityRange(ValueRange range) { configuredIntensityRange = range; }
+    // The point size in pixels, 5 at start; each step one pixel, kept within 1 to 20.
+    float PointSize() const { return 5.0f + extraPointSize; }
+    void StepPointSize(int steps);
     bool PlaneRequested() const { return planeRequested; }
     const std::vector<glm::vec3>& Positions() const { return positions; }
     const std::vector<float>& Intensities() const { return intensities; }
@@ -105,7 +114,9 @@ private:
     // The last frame copied out of shared memory, made once: a fresh allocation per frame
     // means fresh pages every frame.
     shm::FrameBuffer frameCopy;
-    float pointSize = 5.0f;
+    float extraPointSize = 0.0f;  // added to the shader's 5 px by the point-size keys
+    FrameRanges ranges;
+    std::optional<ValueRange> configuredIntensityRange;
     std::unique_ptr<SHMManager> lidarMemory;
     std::unique_ptr<PlaneFitter> planeFitter;
     bool planeRequested = false;

@@ -8,14 +8,17 @@ in float intensity;
 const int kMaxStops = 16;
 uniform vec3 ramp[kMaxStops];
 uniform int rampStops;
+// The intensities the ramp spans: the frame's robust range, or the configured one.
+uniform float valueLow;
+uniform float valueHigh;
 
 out vec4 fragColor;
 
 void main()
 {
-    // Intensities run over [0, 1] (the KITTI convention); stronger returns clamp to the top.
+    // Values beyond the range clamp to its ends.
     int stops = clamp(rampStops, 2, kMaxStops);
-    float x = clamp(intensity, 0.0, 1.0) * float(stops - 1);
+    float x = clamp((intensity - valueLow) / (valueHigh - valueLow), 0.0, 1.0) * float(stops - 1);
     int i = min(int(x), stops - 2);
     fragColor = vec4(mix(ramp[i], ramp[i + 1], x - float(i)), 1.0);
 }

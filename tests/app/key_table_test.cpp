@@ -7,10 +7,10 @@
 
 TEST(KeyTable, TheColouringRowNamesEveryModeWithItsKey) {
     const std::vector<KeyBinding>& table = KeyTable();
-    const auto row =
-        std::find_if(table.begin(), table.end(), [](const KeyBinding& binding) { return binding.keys == "1 / 2 / 3"; });
+    const auto row = std::find_if(table.begin(), table.end(),
+                                  [](const KeyBinding& binding) { return binding.keys == "1 / 2 / 3 / 4 / 5"; });
     ASSERT_NE(row, table.end());
-    EXPECT_EQ(row->effect, "colour by intensity / camera images / ground plane");
+    EXPECT_EQ(row->effect, "colour by intensity / camera images / ground plane / height / range");
     EXPECT_EQ(row - table.begin(), 4) << "after the view keys, before G";
-    EXPECT_EQ(table.size(), 18u) << "with the inspection camera's five rows";
+    EXPECT_EQ(table.size(), 19u) << "with the inspection camera's five rows and the point size";
 }

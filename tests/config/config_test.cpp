@@ -342,3 +342,29 @@ TEST(ArgsParser, MapAndCameraSectionsAreOptional) {
     const Outcome outcome = Parse(partial.path);
     EXPECT_EQ(outcome.printed, "/map/path: missing, expected a string\n");
 }
+
+TEST(ArgsParser, AnIntensityRangeIsTwoNumbersLowBelowHigh) {
+    const auto lidar = [](const std::string& range) {
+        return R"({"lidar": {"flag_name": "lf", "buffer_names": ["l0", "l1"], "intensity_range": )" + range + "}}";
+    };
+    ConfigFile good(lidar("[0, 100]"));
+    const char* argv[] = {"korvane", good.path.c_str()};
+    const ArgsParser parser(2, argv);
+    ASSERT_TRUE(parser.intensityRange.has_value());
+    EXPECT_EQ(*parser.intensityRange, (std::array<float, 2>{0.0f, 100.0f}));
+    const struct {
+        const char* range;
+        const char* line;
+    } bad[] = {
+        {"[5, 5]", "/lidar/intensity_range: the low end must be below the high one\n"},
+        {"[100, 0]", "/lidar/intensity_range: the low end must be below the high one\n"},
+        {"[1]", "/lidar/intensity_range: 1 number, expected 2\n"},
+        {"\"0-100\"", "/lidar/intensity_range: a string, expected an array of 2 numbers\n"},
+    };
+    for (const auto& c : bad) {
+        ConfigFile file(lidar(c.range));
+        const Outcome outcome = Parse(file.path);
+        EXPECT_FALSE(outcome.ok) << c.range;
+        EXPECT_EQ(outcome.printed, c.line) << c.range;
+    }
+}

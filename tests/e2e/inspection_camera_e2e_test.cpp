@@ -1,6 +1,6 @@
 // The inspection camera on a known box opened with `korvane view`: after each preset,
 // an orbit drag, a wheel notch and zoom to fit, every corner lands where the camera
-// matrices put it.
+// matrices put it; the point size keys grow the squares in place.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -187,6 +187,29 @@ TEST(InspectionCamera, PresetsOrbitWheelAndFitPutABoxsCornersWhereTheMatricesSay
     // Zoom to fit brings back the framing, along the orbited direction.
     ASSERT_TRUE(PressViewerKey("f"));
     EXPECT_LE(MissOnceDrawn("fit", orbited), 3.0f);
+
+    // The point size keys: each press one pixel more on every side of the 5 px squares.
+    const auto area = [](const cv::Mat& screen) {
+        cv::Mat gray, lit, labels, stats, centroids;
+        cv::cvtColor(screen(kViewerWindow), gray, cv::COLOR_BGR2GRAY);
+        cv::threshold(gray, lit, 30, 255, cv::THRESH_BINARY);
+        const int count = cv::connectedComponentsWithStats(lit, labels, stats, centroids);
+        int largest = 0;
+        for (int i = 1; i < count; ++i) largest = std::max(largest, stats.at<int>(i, cv::CC_STAT_AREA));
+        return largest;
+    };
+    EXPECT_LE(area(CaptureScreen()), 36) << "5 x 5 squares";
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(PressViewerKey("plus"));
+    const auto grown = std::chrono::steady_clock::now() + 20s;
+    cv::Mat bigger;
+    do {
+        std::this_thread::sleep_for(200ms);
+        bigger = CaptureScreen();
+    } while (!bigger.empty() && area(bigger) < 81 && std::chrono::steady_clock::now() < grown);
+    cv::imwrite(std::string(BUILD_DIR) + "/inspection-bigger-points.png", bigger);
+    EXPECT_GE(area(bigger), 81) << "9 x 9 squares";
+    EXPECT_LE(area(bigger), 100);
+    EXPECT_LE(MissOnceDrawn("bigger-points", orbited), 3.0f) << "the same places";
 
     ASSERT_TRUE(PressViewerKey("Escape"));
     EXPECT_EQ(viewer.Wait(15), 0) << viewer.Out() << viewer.Err();

@@ -53,18 +53,6 @@ WrittenConfig ReadWrittenConfig(ChildProcess& viewer) {
     return written;
 }
 
-// The screen once `enough` holds for it, or after 20 s, kept as a PNG.
-cv::Mat ShotWhen(const std::string& name, const std::function<bool(const cv::Mat&)>& enough) {
-    const auto end = std::chrono::steady_clock::now() + 20s;
-    cv::Mat shot;
-    do {
-        std::this_thread::sleep_for(200ms);
-        shot = CaptureScreen();
-    } while (!shot.empty() && !enough(shot) && std::chrono::steady_clock::now() < end);
-    if (!shot.empty()) cv::imwrite(std::string(BUILD_DIR) + "/" + name + ".png", shot);
-    return shot;
-}
-
 void ExpectRemoved(const WrittenConfig& written) {
     EXPECT_NE(access(written.path.c_str(), F_OK), 0) << written.path;
     for (const std::wstring& name : written.names)
@@ -95,7 +83,7 @@ TEST(ViewCommand, OpensAScanOfTheSharedDataInTheWholeWindowAndRemovesItsNamesAtT
     ASSERT_FALSE(written.names.empty()) << viewer.Out() << viewer.Err();
     ASSERT_TRUE(WaitForFrameLoop(viewer)) << viewer.Out() << viewer.Err();
     // No cameras: the scan may reach into the upper half of the window.
-    const cv::Mat shot = ShotWhen("view-scan", [](const cv::Mat& s) { return LitPixels(s, kViewerWindow) > 3000; });
+    const cv::Mat shot = ScreenOnce("view-scan", [](const cv::Mat& s) { return LitPixels(s, kViewerWindow) > 3000; });
     EXPECT_GT(LitPixels(shot, kViewerWindow), 3000);
     EXPECT_GT(LitPixels(shot, kViewerUpperHalf), 200) << "the view ends at the half";
     ASSERT_TRUE(PressViewerKey("Escape"));
@@ -126,7 +114,7 @@ TEST(ViewCommand, ReplaysAKittiDriveWithItsCamerasAboveAndItsPointsBelow) {
     ASSERT_FALSE(written.names.empty()) << viewer.Out() << viewer.Err();
     ASSERT_TRUE(WaitForFrameLoop(viewer)) << viewer.Out() << viewer.Err();
     ASSERT_TRUE(PressViewerKey("h"));
-    const cv::Mat shot = ShotWhen("view-drive", [](const cv::Mat& s) {
+    const cv::Mat shot = ScreenOnce("view-drive", [](const cv::Mat& s) {
         return LitPixels(s, kViewerUpperHalf) > 2000 && LitPixels(s, kViewerLowerHalf) > 500;
     });
     EXPECT_GT(LitPixels(shot, kViewerUpperHalf), 2000) << "the pictures\n" << viewer.Out();

@@ -524,8 +524,9 @@ TEST_F(PointCloudTest, UniformNamesAndUploadCountsPerMode) {
         size_t mode;
         int uploads;
     };
-    for (const Case& c : {Case{ColoringModeOfKey('1'), 1}, Case{ColoringModeOfKey('2'), 3 * cameras + 5},
-                          Case{ColoringModeOfKey('3'), 4}}) {
+    // Every mode: mvp and the point size; intensity its range's two ends.
+    for (const Case& c : {Case{ColoringModeOfKey('1'), 4}, Case{ColoringModeOfKey('2'), 3 * cameras + 6},
+                          Case{ColoringModeOfKey('3'), 5}}) {
         SCOPED_TRACE(c.mode);
         cloud->SetColoringMode(c.mode);
         std::vector<std::string> names;
@@ -603,7 +604,7 @@ TEST_F(PointCloudTest, NoCamerasNoCalibrationUploads) {
     cloud->SetColoringMode(ColoringModeOfKey('2'));
     GlCallLog calls;
     cloud->Render();
-    EXPECT_EQ(calls.uniformUploads, 5);
+    EXPECT_EQ(calls.uniformUploads, 6);
     for (const std::string& name : calls.lookedUp) EXPECT_EQ(name.find("calibrations"), std::string::npos) << name;
     // The lone point at the origin sees no camera: border grey.
     EXPECT_NEAR(target.ColorAt(0, 0).r, 0.2f, 0.01f);

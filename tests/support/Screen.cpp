@@ -25,6 +25,17 @@ cv::Mat CaptureScreen(const std::string& pngPath) {
     return image;
 }
 
+cv::Mat ScreenOnce(const std::string& name, const std::function<bool(const cv::Mat&)>& shows, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    cv::Mat shot;
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        shot = CaptureScreen();
+    } while (!shot.empty() && !shows(shot) && std::chrono::steady_clock::now() < end);
+    if (!shot.empty()) cv::imwrite(std::string(BUILD_DIR) + "/" + name + ".png", shot);
+    return shot;
+}
+
 double FractionNear(const cv::Mat& image, const cv::Rect& area, const cv::Scalar& bgr, double tolerance) {
     const cv::Mat region = image(area & cv::Rect(0, 0, image.cols, image.rows));
     if (region.empty()) return 0.0;
