@@ -523,10 +523,13 @@ TEST_F(PointCloudTest, UniformNamesAndUploadCountsPerMode) {
     struct Case {
         size_t mode;
         int uploads;
+        int lookups;
     };
-    // Every mode: mvp and the point size; intensity its range's two ends.
-    for (const Case& c : {Case{ColoringModeOfKey('1'), 4}, Case{ColoringModeOfKey('2'), 3 * cameras + 6},
-                          Case{ColoringModeOfKey('3'), 5}}) {
+    // Every mode: mvp and the point size; intensity its range's two ends, whose names its
+    // link already looked up (to set 0 to 1 there).
+    for (const Case& c :
+         {Case{ColoringModeOfKey('1'), 4, 2}, Case{ColoringModeOfKey('2'), 3 * cameras + 6, 3 * cameras + 6},
+          Case{ColoringModeOfKey('3'), 5, 5}}) {
         SCOPED_TRACE(c.mode);
         cloud->SetColoringMode(c.mode);
         std::vector<std::string> names;
@@ -534,7 +537,7 @@ TEST_F(PointCloudTest, UniformNamesAndUploadCountsPerMode) {
             GlCallLog first;
             cloud->Render();
             EXPECT_EQ(first.uniformUploads, c.uploads);
-            EXPECT_EQ(first.lookedUp.size(), static_cast<size_t>(c.uploads)) << "each name looked up once";
+            EXPECT_EQ(first.lookedUp.size(), static_cast<size_t>(c.lookups)) << "each name looked up once";
             names = first.lookedUp;
         }
         {
