@@ -1,7 +1,11 @@
 // What every SDL event does once the user-interface layer has seen it.
 #include <imgui.h>
 
+#include <cstdio>
+
 #include "app/InspectionCamera.h"
+#include "app/PointPick.h"
+#include "app/SceneGuides.h"
 #include "app/ViewerApp.h"
 #include "config/Variant.h"
 #include "lidar/ColoringModes.h"
@@ -43,6 +47,11 @@ void ViewerApp::HandleEvent(const SDL_Event& event, bool& quit) {
                 Pan(camera, static_cast<float>(event.motion.xrel), static_cast<float>(event.motion.yrel), SceneView());
             }
             break;
+        case SDL_MOUSEBUTTONDOWN:
+            // Ctrl + left click picks a point to measure from or to.
+            if (!io.WantCaptureMouse && event.button.button == SDL_BUTTON_LEFT && (SDL_GetModState() & KMOD_CTRL) != 0)
+                PickForMeasurement(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+            break;
         case SDL_MOUSEWHEEL:
             if (!io.WantCaptureMouse && event.wheel.y != 0) {
                 const int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
@@ -82,6 +91,7 @@ void ViewerApp::OnKeyDown(const SDL_KeyboardEvent& key) {
     if (code == SDLK_PLUS || code == SDLK_EQUALS || code == SDLK_KP_PLUS) pointCloud->StepPointSize(1);
     if (code == SDLK_MINUS || code == SDLK_KP_MINUS) pointCloud->StepPointSize(-1);
     if (code == SDLK_o && key.repeat == 0) orbitMode = !orbitMode;
+    if (code == SDLK_x && key.repeat == 0) showGuides = !showGuides;
     if (code == SDLK_f) FrameBounds(camera, BoundsOfPoints(pointCloud->Positions()), SceneView());
     if (code == SDLK_7) ShowPreset(camera, PresetView::kTop, BoundsOfPoints(pointCloud->Positions()), SceneView());
     if (code == SDLK_8) ShowPreset(camera, PresetView::kFront, BoundsOfPoints(pointCloud->Positions()), SceneView());
@@ -113,4 +123,21 @@ void ViewerApp::OnKeyUp(const SDL_KeyboardEvent& key) {
 void ViewerApp::ToggleBackground() {
     clearColorChanged = true;
     clearColor = clearColor == backgroundDark ? backgroundLight : backgroundDark;
+}
+
+void ViewerApp::PickForMeasurement(float windowX, float windowY) {
+    const float viewY = windowY - static_cast<float>(windowHeight - SceneHeight());
+    const std::optional<glm::vec3> picked =
+        PickPoint(pointCloud->Positions(), camera.ViewProjection(), windowX, viewY, SceneView());
+    if (!picked) return;
+    if (measured.size() == 2) measured.clear();
+    measured.push_back(*picked);
+    if (measured.size() < 2) return;
+    // In the sensor's axes, as the frame holds them: viewer (x, y, z) is sensor (x, -z, y).
+    const auto sensor = [](const glm::vec3& p) { return glm::vec3(p.x, -p.z, p.y); };
+    const glm::vec3 from = sensor(measured[0]), to = sensor(measured[1]);
+    std::printf("Distance: %.3f m, from (%.3f, %.3f, %.3f) to (%.3f, %.3f, %.3f)\n",
+                static_cast<double>(MeasuredDistance(measured[0], measured[1])), from.x, from.y, from.z, to.x, to.y,
+                to.z);
+    std::fflush(stdout);
 }

@@ -29,6 +29,8 @@ std::vector<KeyBinding> MakeKeyTable() {
         {"F", "zoom to fit the frame's points (the fly speed follows their size)"},
         {"7 / 8 / 9", "view from the top / the front / the left side, fitted"},
         {"+ / -", "bigger / smaller points, one pixel a press (1 to 20, 5 at start)"},
+        {"X", "show or hide the ground grid (spacing follows the zoom), the sensor's axes and a scale bar"},
+        {"Ctrl + click", "pick a point; a second one shows and prints the distance between them"},
         {"G", "fit the ground plane"},
         {"H", "re-stitch the panorama"},
         {"Left / Right", "turn the panorama by one degree"},

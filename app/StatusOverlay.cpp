@@ -28,7 +28,12 @@ void DeviceRow(const char* name, const DeviceStatus* status, DeviceStatus::Clock
     const ImVec4 colour = state == DeviceStatus::State::kLive    ? ImVec4(0.4f, 1.0f, 0.4f, 1.0f)
                           : state == DeviceStatus::State::kStale ? ImVec4(1.0f, 0.6f, 0.2f, 1.0f)
                                                                  : ImVec4(0.8f, 0.8f, 0.8f, 1.0f);
-    ImGui::TextColored(colour, "%s", StateName(state));
+    // "Stale" would claim that the producer stopped; all the viewer knows is the silence.
+    if (state == DeviceStatus::State::kStale) {
+        ImGui::TextColored(colour, "no new frame for %.0f s", shown.SecondsSinceLast(now));
+    } else {
+        ImGui::TextColored(colour, "%s", StateName(state));
+    }
 }
 
 void Devices(const StatusOverlayView& view) {
@@ -89,6 +94,7 @@ void SubmitStatusOverlay(const StatusOverlayView& view) {
     if (ImGui::Begin("status", nullptr, kFlags)) {
         Devices(view);
         ImGui::Separator();
+        ImGui::Text("LiDAR: %zu points in the last frame", view.lidarPoints);
         Vehicle(view.vehicle);
         ImGui::Text("%.1f frames per second", static_cast<double>(view.framesPerSecond));
         Coloring(view.coloring, view.coloringRange);

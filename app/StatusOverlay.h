@@ -16,6 +16,7 @@ struct StatusOverlayView {
     size_t coloring = 0;                      // an index into kColoringModes
     std::optional<ValueRange> coloringRange;  // what its ramp spans now, when it has a range
     float framesPerSecond = 0.0f;
+    size_t lidarPoints = 0;  // points (not empty slots) in the frame shown
     // Null without a camera device.
     const EstimationResult* panorama = nullptr;
     bool panoramaEstimating = false;

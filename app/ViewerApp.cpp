@@ -3,12 +3,15 @@
 #include <GL/glew.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <osmium/index/index.hpp>
 
 #include "app/MapAttribution.h"
+#include "app/OffMapNote.h"
+#include "app/SceneGuides.h"
 #include "app/Screenshot.h"
 #include "app/StatusOverlay.h"
 #include "config/Variant.h"
@@ -171,6 +174,29 @@ void ViewerApp::SubmitInterface() {
     // The licence of the map data asks for the credit on every picture of it: whenever
     // a way can reach the view (culling's answer of this frame's draw).
     if (roadMap && showMap && !roadMap->visibleWays.empty()) SubmitMapAttribution(windowWidth, windowHeight);
+    const bool farFromRoads = roadMap && roadMap->nearestWayMetres > kFarFromRoadsMetres;
+    if (farFromRoads) {
+        const std::string note = OffMapText(roadMap->nearestWayMetres);
+        if (!offMapTold) {
+            std::string line = note;
+            std::replace(line.begin(), line.end(), '\n', ' ');
+            std::cout << "[RoadMap] " << line << std::endl;
+        }
+        SubmitOffMapNote(note, windowWidth, windowHeight);
+    }
+    offMapTold = farFromRoads;
+    SceneGuidesView guides;
+    guides.viewProjection = camera.ViewProjection();
+    guides.viewport = SceneView();
+    guides.top = windowHeight - SceneHeight();
+    guides.distance = camera.Distance();
+    guides.target = camera.Target();
+    // On the fitted ground where there is one, else under the frame's lowest points.
+    const GroundPlane& ground = pointCloud->Ground();
+    guides.groundHeight = glm::length(ground.normal) > 0.0f ? ground.point.y : pointCloud->Ranges().height.low;
+    guides.guides = showGuides;
+    guides.measured = measured;
+    SubmitSceneGuides(guides);
     if (overlay == OverlayShown::kNone) return;
     StatusOverlayView view;
     view.lidar = pointCloud->FrameStatus();
@@ -183,6 +209,7 @@ void ViewerApp::SubmitInterface() {
     if (view.coloring < kColoringModeCount && kColoringModes[view.coloring].range)
         view.coloringRange = kColoringModes[view.coloring].range(*pointCloud);
     view.framesPerSecond = ImGui::GetIO().Framerate;
+    view.lidarPoints = pointCloud->FramePoints();
     if (overlay == OverlayShown::kStatus) {
         SubmitStatusOverlay(view);
     } else {

@@ -63,6 +63,8 @@ public:
 
 private:
     SceneViewport SceneView() const { return {windowWidth, SceneHeight()}; }
+    // The point under a click (window pixels); the second of a pair prints their distance.
+    void PickForMeasurement(float windowX, float windowY);
     // Back to the start view: eye (0, 15, 50) looking at the origin.
     void ResetView();
     void ToggleBackground();
@@ -86,6 +88,10 @@ private:
     std::unique_ptr<RoadMap> roadMap;
     bool panoramaShown = true;
     bool orbitMode = false;
+    bool showGuides = false;
+    bool offMapTold = false;  // the console line of a vehicle far from every road, once per time          // grid,
+                              // sensor axes, scale bar (key X)
+    std::vector<glm::vec3> measured;  // the points picked for a measurement, viewer axes
     bool showMap = true;
     bool mapLoadFailed = false;
     // F1; off at every start, saved nowhere.

@@ -138,6 +138,8 @@ void LiDARPointCloud::Update(glm::mat4 newViewProjection) {
         }
         UploadFrame();
         ranges = MeasureFrameRanges(positions, intensities);
+        framePoints = static_cast<size_t>(
+            std::count_if(positions.begin(), positions.end(), [](const glm::vec3& p) { return p != glm::vec3(0.0f); }));
     }
     if (planeRequested && fitWaitsForFrame && !waitAnnounced) {
         std::cout << "GROUND PLANE FIT WAITS FOR THE FIRST LIDAR FRAME..." << std::endl;

@@ -79,6 +79,8 @@ public:
     size_t Coloring() const { return coloringMode; }
     // The robust ranges of the frame shown (lidar/ValueRange.h).
     const FrameRanges& Ranges() const { return ranges; }
+    // The frame's points that are not empty slots.
+    size_t FramePoints() const { return framePoints; }
     // What the intensity colouring spans: the configured range, else the frame's.
     ValueRange IntensityRange() const { return configuredIntensityRange.value_or(ranges.intensity); }
     void SetIntensityRange(ValueRange range) { configuredIntensityRange = range; }
@@ -116,6 +118,7 @@ private:
     shm::FrameBuffer frameCopy;
     float extraPointSize = 0.0f;  // added to the shader's 5 px by the point-size keys
     FrameRanges ranges;
+    size_t framePoints = 0;
     std::optional<ValueRange> configuredIntensityRange;
     std::unique_ptr<SHMManager> lidarMemory;
     std::unique_ptr<PlaneFitter> planeFitter;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <glm/gtc/type_ptr.hpp>
+#include <limits>
 #include <numeric>
 
 #include "config/Variant.h"
@@ -50,6 +51,9 @@ void RoadMap::Follow(const glm::mat4& frameViewProjection) {
     metadataShm->ReadBuffer(&record, 0);  // a failed read leaves the record all zero
     if (!CarriesPosition(record)) return;
     track.Accept(record.latitude, record.longitude, groundPlane.normal);
+    nearestWayMetres = std::numeric_limits<float>::infinity();
+    for (const std::unique_ptr<RoadLayer>& layer : layers)
+        nearestWayMetres = std::min(nearestWayMetres, layer->wayGrid.DistanceToNearestWay(track.currLocation));
 }
 
 void RoadMap::Render() {

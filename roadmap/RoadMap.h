@@ -49,7 +49,10 @@ public:
     GroundPlane groundPlane;  // stays unfitted where the plane does not reach the road map
     bool cullWays = true;
     std::vector<int32_t> visibleWays;  // of the layer last drawn; reused from frame to frame
-    std::vector<SegmentRun> runs;      // the draws of the layer last drawn; reused likewise
+    // Metres from the vehicle's latest position to the nearest way of the extract (at
+    // least: to its band's box); negative before the first position.
+    float nearestWayMetres = -1.0f;
+    std::vector<SegmentRun> runs;  // the draws of the layer last drawn; reused likewise
 
 private:
     void Load(const DeviceConfig& metadata, const std::string& mapPath);

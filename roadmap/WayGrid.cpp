@@ -105,3 +105,13 @@ void WayGrid::CollectVisible(const MapPoint& origin, const glm::dmat4& toClip, s
     }
     std::sort(visible.begin(), visible.end());
 }
+
+float WayGrid::DistanceToNearestWay(const MapPoint& point) const {
+    float nearest = std::numeric_limits<float>::infinity();
+    for (const Box& box : wayBoxes) {
+        const float dx = std::max({box.minEasting - point.easting, 0.0f, point.easting - box.maxEasting});
+        const float dy = std::max({box.minNorthing - point.northing, 0.0f, point.northing - box.maxNorthing});
+        nearest = std::min(nearest, std::sqrt(dx * dx + dy * dy));
+    }
+    return nearest;
+}

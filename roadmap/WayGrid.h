@@ -22,6 +22,10 @@ public:
     // counts as visible.
     void CollectVisible(const MapPoint& origin, const glm::dmat4& toClip, std::vector<int32_t>& visible) const;
 
+    // Metres from the point to the nearest way's band box (0 inside one); a lower bound
+    // of the distance to that way. Infinity without a way.
+    float DistanceToNearestWay(const MapPoint& point) const;
+
 private:
     struct Box {
         float minEasting, minNorthing, maxEasting, maxNorthing;

@@ -12,5 +12,5 @@ TEST(KeyTable, TheColouringRowNamesEveryModeWithItsKey) {
     ASSERT_NE(row, table.end());
     EXPECT_EQ(row->effect, "colour by intensity / camera images / ground plane / height / range");
     EXPECT_EQ(row - table.begin(), 4) << "after the view keys, before G";
-    EXPECT_EQ(table.size(), 19u) << "with the inspection camera's five rows and the point size";
+    EXPECT_EQ(table.size(), 21u) << "with the inspection camera's rows, the point size, guides and measuring";
 }

@@ -152,9 +152,9 @@ TEST(InspectionCamera, PresetsOrbitWheelAndFitPutABoxsCornersWhereTheMatricesSay
     ASSERT_TRUE(PressViewerKey("9"));
     EXPECT_LE(MissOnceDrawn("side", Framed({0, 0, 1})), 3.0f);
 
-    // From the front, orbit: a drag of 60 px right and 30 px down turns by 0.6 and 0.3 rad.
     ASSERT_TRUE(PressViewerKey("8"));
     ASSERT_LE(MissOnceDrawn("front-again", front), 3.0f);
+    // From the front, orbit: a drag of 60 px right and 30 px down turns by 0.6 and 0.3 rad.
     ASSERT_TRUE(PressViewerKey("o"));
     ASSERT_TRUE(DragInViewer(1, {400, 300}, {460, 330}));
     Expected orbited = front;
@@ -210,6 +210,25 @@ TEST(InspectionCamera, PresetsOrbitWheelAndFitPutABoxsCornersWhereTheMatricesSay
     EXPECT_GE(area(bigger), 81) << "9 x 9 squares";
     EXPECT_LE(area(bigger), 100);
     EXPECT_LE(MissOnceDrawn("bigger-points", orbited), 3.0f) << "the same places";
+
+    // A measurement between two corners 2 m apart (sensor y), clicked where the front view
+    // draws them, with the guides on for the picture.
+    ASSERT_TRUE(PressViewerKey("minus"));
+    ASSERT_TRUE(PressViewerKey("minus"));
+    ASSERT_TRUE(PressViewerKey("minus"));
+    ASSERT_TRUE(PressViewerKey("minus"));
+    ASSERT_TRUE(PressViewerKey("8"));
+    ASSERT_LE(MissOnceDrawn("front-for-measuring", front), 3.0f);
+    ASSERT_TRUE(PressViewerKey("x"));
+    const std::vector<cv::Point2f> corners = Projected(front);
+    for (const size_t corner : {0u, 2u}) ASSERT_TRUE(CtrlClickInViewer(corners[corner]));
+    ASSERT_TRUE(viewer.WaitFor("Distance: ", 10)) << viewer.Out();
+    const std::string out = viewer.Out();
+    const double distance = std::stod(out.substr(out.find("Distance: ") + 10));
+    EXPECT_NEAR(distance, 2.0, 0.02) << out;
+    ScreenOnce(
+        "inspection-measured", [](const cv::Mat&) { return false; }, 1.0);
+    ASSERT_TRUE(PressViewerKey("x"));
 
     ASSERT_TRUE(PressViewerKey("Escape"));
     EXPECT_EQ(viewer.Wait(15), 0) << viewer.Out() << viewer.Err();

@@ -45,3 +45,7 @@ bool WaitForFrameLoop(ChildProcess& viewer, double timeoutSeconds) {
     // The first update prints the start-up fit, or that the fit waits for a frame.
     return viewer.WaitFor("Running OpenGL ", timeoutSeconds) && viewer.WaitFor("GROUND PLANE", timeoutSeconds);
 }
+
+bool CtrlClickInViewer(cv::Point at) {
+    return OnViewerWindow(MoveTo(at) + "keydown ctrl click 1 keyup ctrl");
+}

@@ -19,6 +19,8 @@ bool PressViewerKey(const std::string& key);
 bool DragInViewer(int button, cv::Point from, cv::Point to);
 // Turns the wheel by `notches` (positive: away from the user) with the pointer at `at`.
 bool WheelInViewer(cv::Point at, int notches);
+// A left click with Ctrl held at `at` (screen coordinates).
+bool CtrlClickInViewer(cv::Point at);
 
 // Waits until the viewer is in its frame loop: after the version line, the first
 // update fits the ground plane ("GROUND PLANE:") or says that the fit waits for
