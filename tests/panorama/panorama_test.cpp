@@ -139,6 +139,15 @@ protected:
         panorama->Update(256, 134);
         return printed;
     }
+    // The panorama for these cameras and a producer process that has published `views`.
+    std::unique_ptr<Producer> MakeAndPublish(const std::vector<std::array<float, 9>>& intrinsics,
+                                             const std::vector<std::array<float, 9>>& rotations, int width, int height,
+                                             const Frame& views) {
+        Make(static_cast<int>(intrinsics.size()), width, height, intrinsics, rotations);
+        auto producer = std::make_unique<Producer>(config->camera, std::vector<Frame>{views});
+        EXPECT_TRUE(producer->Do('p'));
+        return producer;
+    }
     // Waits for the running estimation and takes it: what that Update reported.
     std::string Finish() {
         panorama->FinishEstimation();
@@ -352,9 +361,8 @@ TEST_F(PanoramaOnContext, ATurnPendingWithAnEstimationCarriesOverToItsResult) {
 
 TEST_F(PanoramaOnContext, FramesGoOnWhileAnEstimationRuns) {
     const ViewRig rig(4, 20);
-    Make(4, ViewRig::kWidth, ViewRig::kHeight, rig.Intrinsics(), rig.rotations);
-    Producer producer(config->camera, {rig.views});
-    ASSERT_TRUE(producer.Do('p'));
+    const std::unique_ptr<Producer> producer =
+        MakeAndPublish(rig.Intrinsics(), rig.rotations, ViewRig::kWidth, ViewRig::kHeight, rig.views);
     // The start-up estimation starts by itself once the images are there.
     EXPECT_EQ(Update(), "GENERATING GRAYSCALES...\n");
     const std::vector<glm::mat3> calibrated = panorama->Homographies();
@@ -373,9 +381,8 @@ TEST_F(PanoramaOnContext, FramesGoOnWhileAnEstimationRuns) {
 
 TEST_F(PanoramaOnContext, ARequestWhileOneRunsIsRememberedOnceAndRunsNext) {
     const ViewRig rig(2, 20);
-    Make(2, ViewRig::kWidth, ViewRig::kHeight, rig.Intrinsics(), rig.rotations);
-    Producer producer(config->camera, {rig.views});
-    ASSERT_TRUE(producer.Do('p'));
+    const std::unique_ptr<Producer> producer =
+        MakeAndPublish(rig.Intrinsics(), rig.rotations, ViewRig::kWidth, ViewRig::kHeight, rig.views);
     EXPECT_EQ(Update(), "GENERATING GRAYSCALES...\n");
     panorama->RequestEstimation();
     panorama->RequestEstimation();
@@ -391,9 +398,8 @@ TEST_F(PanoramaOnContext, ARequestWhileOneRunsIsRememberedOnceAndRunsNext) {
 
 TEST_F(PanoramaOnContext, EndingDuringAnEstimationWaitsForIt) {
     const ViewRig rig(2, 20);
-    Make(2, ViewRig::kWidth, ViewRig::kHeight, rig.Intrinsics(), rig.rotations);
-    Producer producer(config->camera, {rig.views});
-    ASSERT_TRUE(producer.Do('p'));
+    const std::unique_ptr<Producer> producer =
+        MakeAndPublish(rig.Intrinsics(), rig.rotations, ViewRig::kWidth, ViewRig::kHeight, rig.views);
     Update();
     ASSERT_TRUE(panorama->EstimationRunning());
     panorama.reset();  // the worker's images are its own; nothing freed is touched
@@ -405,9 +411,8 @@ TEST_F(PanoramaOnContext, OneBlackCameraLeavesTheOthersDrawn) {
     const ViewRig rig(3, 20);
     Frame views = rig.views;
     views[0] = EncodeCameraPayload(cv::Mat::zeros(ViewRig::kHeight, ViewRig::kWidth, CV_8UC3));
-    Make(3, ViewRig::kWidth, ViewRig::kHeight, rig.Intrinsics(), rig.rotations);
-    Producer producer(config->camera, {views});
-    ASSERT_TRUE(producer.Do('p'));
+    const std::unique_ptr<Producer> producer =
+        MakeAndPublish(rig.Intrinsics(), rig.rotations, ViewRig::kWidth, ViewRig::kHeight, views);
     Update();
     const std::string out = Finish();
     EXPECT_NE(out.find("img1 -> img0: FAILED! ("), std::string::npos) << out;
