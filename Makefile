@@ -44,7 +44,8 @@ sanitize: deps
 # in $(FUZZ_BUILD)/findings/.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := config_fuzz road_extract_fuzz ros2_decoders_fuzz velodyne_packet_fuzz nmea_sentence_fuzz
+FUZZ_TARGETS := config_fuzz road_extract_fuzz ros2_decoders_fuzz velodyne_packet_fuzz nmea_sentence_fuzz \
+                pcd_fuzz ply_fuzz lzf_fuzz kitti_bin_fuzz timestamps_fuzz oxts_fuzz positions_fuzz
 
 fuzz:
 	@bash tools/install-deps.sh fuzz
