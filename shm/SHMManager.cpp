@@ -99,6 +99,14 @@ void SHMManager::ReopenReplaced() {
 // True when the handle now holds a new object. An object that went and was followed by
 // one that is refused leaves the handle null: the old one would only show its last frame.
 bool SHMManager::Reopen(const std::wstring& name, uint64_t size, shm::Handle& handle) {
+    // Trust is checked again, not only at open: the owner may open the object up later.
+    const std::string why = shm::Distrusted(handle);
+    if (!why.empty()) {
+        report("SHMManager: shared-memory object \"" + shm::Printable(shm::ObjectName(name).value_or("?")) +
+               "\" refused: " + why + "; closed");
+        handle = shm::Handle{};
+        return false;
+    }
     if (handle && !shm::Replaced(handle, name)) return false;
     shm::Handle fresh = shm::OpenOrCreate(name, size, report);
     const bool reopened = static_cast<bool>(fresh);

@@ -277,6 +277,12 @@ bool Replaced(const Handle& handle, const std::wstring& name) {
     return !same;
 }
 
+std::string Distrusted(const Handle& handle) {
+    struct stat status {};
+    if (!handle || fstat(handle.Fd(), &status) != 0) return "";
+    return Distrust(status);
+}
+
 void* MapView(const Handle& handle, uint64_t bytes, bool writable) {
     if (!handle || bytes == 0) return nullptr;
     struct stat status {};
@@ -298,9 +304,28 @@ void Handle::Close() {
     fd = -1;
 }
 
-bool Remove(const std::wstring& name) {
-    const std::optional<std::string> object = ObjectName(name);
-    return object && shm_unlink(object->c_str()) == 0;
+bool Remove(const std::wstring& name, std::string* why) {
+    std::string badName;
+    const std::optional<std::string> object = ObjectName(name, &badName);
+    if (!object) {
+        if (why) *why = "the name is refused: " + badName;
+        return false;
+    }
+    if (shm_unlink(object->c_str()) == 0) return true;
+    const int error = errno;
+    if (why && error != ENOENT) {
+        *why = std::strerror(error);
+        struct stat status {};
+        if (lstat(("/dev/shm" + *object).c_str(), &status) == 0) {
+            char details[96];
+            std::snprintf(details, sizeof details, " (%s, owner uid %u, mode %04o; this user is uid %u)",
+                          S_ISREG(status.st_mode) ? "an object" : KindOf(status.st_mode),
+                          static_cast<unsigned>(status.st_uid), static_cast<unsigned>(status.st_mode & 07777),
+                          static_cast<unsigned>(geteuid()));
+            *why += details;
+        }
+    }
+    return false;
 }
 
 }  // namespace shm

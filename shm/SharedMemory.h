@@ -63,6 +63,9 @@ bool Read(const Handle& handle, void* destination, uint64_t bytes);
 // True when the name no longer refers to the object behind the handle: removed, or
 // removed and made again.
 bool Replaced(const Handle& handle, const std::wstring& name);
+// Why the held object is no longer to be trusted (its owner or mode changed since it was
+// opened: another user may now write it); empty while it still is.
+std::string Distrusted(const Handle& handle);
 // Maps the first `bytes` bytes, read-only unless asked; null for a null handle or an object
 // smaller than that.
 void* MapView(const Handle& handle, uint64_t bytes, bool writable = false);
@@ -100,6 +103,7 @@ private:
 // then untouched, unless the object shrank during this very copy.
 bool ReadMapped(const Handle& handle, View& view, void* destination, uint64_t bytes);
 // Removes the object of that name; false when there was none or it could not be removed.
-bool Remove(const std::wstring& name);
+// In the second case `why` (when given) says why, with the owner and mode of what is there.
+bool Remove(const std::wstring& name, std::string* why = nullptr);
 
 }  // namespace shm

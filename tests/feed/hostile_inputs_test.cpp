@@ -3,6 +3,7 @@
 // control bytes in what gets echoed. Each is refused at once with one clear line.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -11,6 +12,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "shm/SHMManager.h"
+#include "shm/SharedMemory.h"
 #include "support/KittiDriveFixture.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
@@ -235,4 +238,39 @@ TEST(FeedProgram, AFolderReadAheadSkipsAFileThatBreaksLaterAndCountsItAtTheEnd) 
     EXPECT_EQ(result.err.find(skipped, first + 1), std::string::npos) << "reported once\n" << result.err;
     EXPECT_NE(result.err.find("lidar: 1 of 3 scan files could not be read and were skipped"), std::string::npos)
         << result.err;
+}
+
+// --clean as another user (who may not remove this user's objects in the sticky
+// /dev/shm) and with a folder at a name: every object left is named with why, exit 1.
+TEST(FeedProgram, CleanNamesEveryObjectItCouldNotRemoveAndExitsOne) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run --clean as another user and to plant a folder";
+    TestConfig config;
+    { SHMManager lidar(config.lidar.flagName, config.lidar.bufferPairs, kLidarFrameBytes); }
+    ASSERT_EQ(chmod(config.Path().c_str(), 0644), 0);
+    const std::string flag = shm::ObjectName(config.lidar.flagName).value();
+    const std::string folder = "/dev/shm" + shm::ObjectName(config.map.flagName).value();
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0) << std::strerror(errno);
+
+    const ProcessResult other = RunProcess(
+        {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", kFeed, "--clean", config.Path()});
+    EXPECT_EQ(other.exitCode, 1) << other.err;
+    EXPECT_NE(other.err.find("cannot remove \"" + flag +
+                             "\": Permission denied (an object, owner uid 0, mode "
+                             "0600; this user is uid 65534)"),
+              std::string::npos)
+        << other.err;
+    EXPECT_NE(other.err.find("korvane-feed: 4 objects of the configuration remain"), std::string::npos) << other.err;
+    EXPECT_NE(other.out.find("removed 0 shared-memory objects"), std::string::npos) << other.out;
+
+    const ProcessResult owner = RunProcess({kFeed, "--clean", config.Path()});
+    rmdir(folder.c_str());
+    EXPECT_EQ(owner.exitCode, 1) << owner.err;
+    EXPECT_NE(owner.out.find("removed 3 shared-memory objects"), std::string::npos) << owner.out;
+    EXPECT_NE(owner.err.find("cannot remove \"" + shm::ObjectName(config.map.flagName).value() +
+                             "\": Is a directory (a directory"),
+              std::string::npos)
+        << owner.err;
+    EXPECT_NE(owner.err.find("1 objects of the configuration remain"), std::string::npos) << owner.err;
+    const ProcessResult again = RunProcess({kFeed, "--clean", config.Path()});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
 }

@@ -661,6 +661,52 @@ TEST(SHMManagerHostile, RefusedDeviceRecoversWhenATrustedObjectTakesTheName) {
         << err;
 }
 
+// The owner opens a buffer up to everyone after the viewer has it: from the next
+// once-a-second check on, nothing written there is shown, until it is private again.
+TEST(SHMManagerHostile, AnObjectOpenedUpAfterItWasTrustedIsClosedWithItsLine) {
+    Group group;
+    ProducerGroup producer(group.device, kBufferSize);
+    ASSERT_TRUE(producer.Ready());
+    const std::string buffer = ObjectPath(group.device.bufferPairs[0].first);
+    testing::internal::CaptureStderr();
+    bool shown = true, delivered = false;
+    {
+        SHMManager manager(group.device.flagName, group.device.bufferPairs, kBufferSize);
+        // One frame into the first buffer of the pair (flag 0); what the viewer shows of it.
+        auto frameOf = [&](uint8_t value) {
+            producer.Flip();
+            manager.FlagChanged();
+            std::memset(producer.IdleBuffer(0), value, kBufferSize);
+            producer.Flip();
+            std::vector<uint8_t> destination = Filled(7);
+            if (manager.FlagChanged()) manager.ReadBuffer(destination.data(), 0);
+            return destination;
+        };
+        ASSERT_TRUE(AllEqual(frameOf(0x11), 0x11));
+        ASSERT_EQ(chmod(buffer.c_str(), 0666), 0);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (shown && std::chrono::steady_clock::now() < end) {
+            shown = AllEqual(frameOf(0x66), 0x66);
+            usleep(1000);
+        }
+        ASSERT_EQ(chmod(buffer.c_str(), 0600), 0);
+        const auto again = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!delivered && std::chrono::steady_clock::now() < again) {
+            delivered = AllEqual(frameOf(0x22), 0x22);
+            usleep(1000);
+        }
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(shown) << "a frame in the opened-up object was still shown\n" << err;
+    EXPECT_TRUE(delivered) << "private again, it is followed\n" << err;
+    const std::string object = shm::ObjectName(group.device.bufferPairs[0].first).value();
+    EXPECT_NE(err.find("SHMManager: shared-memory object \"" + object +
+                       "\" refused: group or others may write it (owner uid " + std::to_string(geteuid()) +
+                       ", mode 0666; this user is uid " + std::to_string(geteuid()) + "); closed\n"),
+              std::string::npos)
+        << err;
+}
+
 // A FIFO put in place of the flag while the viewer runs: looking at the name must not wait
 // for a writer, and the FIFO is refused instead of read.
 TEST(SHMManagerHostile, FifoPlantedAtTheFlagWhileRunningNeitherBlocksNorIsRead) {

@@ -86,11 +86,16 @@ int RunFeed(const FeedOptions& options) {
 int CleanFeedObjects(const FeedOptions& options) {
     const std::unique_ptr<ArgsParser> config = ReadFeedConfig(options.configPath);
     if (!config) return 1;
-    int removed = 0;
-    auto clean = [&removed](const std::wstring& name) {
-        if (shm::Remove(name)) {
-            std::cout << "removed " << shm::Printable(shm::ObjectName(name).value()) << std::endl;
+    int removed = 0, remaining = 0;
+    auto clean = [&removed, &remaining](const std::wstring& name) {
+        const std::string shown = shm::Printable(shm::ObjectName(name).value_or("?"));
+        std::string why;
+        if (shm::Remove(name, &why)) {
+            std::cout << "removed " << shown << std::endl;
             ++removed;
+        } else if (!why.empty()) {
+            std::cerr << "korvane-feed: cannot remove \"" << shown << "\": " << why << std::endl;
+            ++remaining;
         }
     };
     for (const DeviceConfig* device : {&config->lidar, &config->camera, &config->map}) {
@@ -101,5 +106,9 @@ int CleanFeedObjects(const FeedOptions& options) {
         }
     }
     std::cout << "korvane-feed: removed " << removed << " shared-memory objects" << std::endl;
+    if (remaining > 0) {
+        std::cerr << "korvane-feed: " << remaining << " objects of the configuration remain" << std::endl;
+        return 1;
+    }
     return 0;
 }
