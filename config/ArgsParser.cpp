@@ -41,6 +41,25 @@ std::string SyntaxErrorPlace(const std::string& text, const nlohmann::json::pars
     return std::to_string(line) + ":" + std::to_string(stop - lineStart + 1) + ": " + reason;
 }
 
+// "line:column: the number N is beyond the range of a double" from the library's
+// "... number overflow parsing 'N'", placed at the first N in the text.
+std::string NumberOutOfRangePlace(const std::string& text, const std::string& what) {
+    const size_t open = what.find('\'');
+    const size_t close = open == std::string::npos ? std::string::npos : what.find('\'', open + 1);
+    const std::string number = close == std::string::npos ? "" : what.substr(open + 1, close - open - 1);
+    const size_t at = number.empty() ? std::string::npos : text.find(number);
+    size_t line = 1, lineStart = 0;
+    for (size_t i = 0; at != std::string::npos && i < at; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    const std::string place =
+        at == std::string::npos ? " " : std::to_string(line) + ":" + std::to_string(at - lineStart + 1) + ": ";
+    return place + "the number " + number + " is beyond the range of a double";
+}
+
 }  // namespace
 
 ArgsParser::ArgsParser(int argc, const char* const argv[]) {
@@ -75,8 +94,11 @@ bool ArgsParser::OpenDocument(const std::string& path) {
     } catch (const nlohmann::json::parse_error& error) {
         std::cerr << path << ":" << SyntaxErrorPlace(text, error) << std::endl;
         return false;
+    } catch (const nlohmann::json::out_of_range& error) {
+        // A number beyond the range of a double: the file reads, a value in it is wrong.
+        std::cerr << path << ":" << NumberOutOfRangePlace(text, error.what()) << std::endl;
+        throw ArgsParserException(kConfigProcessFailure);
     } catch (const nlohmann::json::exception& error) {
-        // A number beyond the range of a double.
         std::cerr << path << ": " << error.what() << std::endl;
         return false;
     }
@@ -146,7 +168,12 @@ void ArgsParser::ReadCameraSection(const ConfigField& cameraSection) {
         for (auto& pair : WidenPairs(ReadNamePairs(names))) cameraPairs.push_back(pair);
         rotations.push_back(ReadFirstNumbers<9>(RequiredMember(device, "R")));
         translations.push_back(ReadFirstNumbers<3>(RequiredMember(device, "t")));
-        intrinsics.push_back(ReadFirstNumbers<9>(RequiredMember(device, "K")));
+        const ConfigField kField = RequiredMember(device, "K");
+        intrinsics.push_back(ReadFirstNumbers<9>(kField));
+        // Pixels are found through K's inverse: without a focal length (all zeros, say) there is none.
+        const std::array<float, 9>& k = intrinsics.back();
+        if (k[0] == 0 || k[4] == 0)
+            ThrowConfigError(kField, "no focal length (K[0] or K[4] is 0), expected a camera matrix");
     }
     camera = DeviceConfig{cameraFlag, cameraPairs};
 

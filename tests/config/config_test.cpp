@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -207,6 +208,10 @@ TEST(ArgsParser, ChecksEveryNumberWhereItIsRead) {
          "/camera/devices/0/K/4: a string, expected a number\n"},
         {"K holding null", withK("[1,0,0, 0,1,0, 0,0,null]"), "/camera/devices/0/K/8: null, expected a number\n"},
         {"K a number", withK("7"), "/camera/devices/0/K: 7, expected an array of 9 numbers\n"},
+        {"K all zeros", withK("[0,0,0, 0,0,0, 0,0,0]"),
+         "/camera/devices/0/K: no focal length (K[0] or K[4] is 0), expected a camera matrix\n"},
+        {"K without a vertical focal length", withK("[500,0,320, 0,0,240, 0,0,1]"),
+         "/camera/devices/0/K: no focal length (K[0] or K[4] is 0), expected a camera matrix\n"},
     };
     for (const BadCase& c : cases) {
         ConfigFile file(c.text);
@@ -259,9 +264,16 @@ TEST(ArgsParser, ANumberBeyondADoubleIsAnUnreadableFile) {
     ConfigFile file(Config(Camera(
         R"([{"buffer_names": ["a","b"], "R": [1,0,0,0,1,0,0,0,1], "t": [0,0,1e400], "K": [1,0,0,0,1,0,0,0,1]}])")));
     const Outcome outcome = Parse(file.path);
-    EXPECT_EQ(outcome.message, "Could not open JSON!");
-    EXPECT_EQ(outcome.printed.rfind(file.path + ": ", 0), 0u) << outcome.printed;
-    EXPECT_NE(outcome.printed.find("number overflow"), std::string::npos) << outcome.printed;
+    // One line with its place; the file itself was read, so not "Could not open JSON!".
+    EXPECT_EQ(outcome.message, kProcessMessage);
+    EXPECT_EQ(outcome.printed.rfind(file.path + ":", 0), 0u) << outcome.printed;
+    EXPECT_NE(outcome.printed.find(": the number 1e400 is beyond the range of a double\n"), std::string::npos)
+        << outcome.printed;
+    EXPECT_EQ(std::count(outcome.printed.begin(), outcome.printed.end(), '\n'), 1) << outcome.printed;
+    ConfigFile width(R"({"camera": {"width": 1e400}})");
+    const Outcome widthOutcome = Parse(width.path);
+    EXPECT_EQ(widthOutcome.message, kProcessMessage);
+    EXPECT_EQ(widthOutcome.printed, width.path + ":1:22: the number 1e400 is beyond the range of a double\n");
 }
 
 TEST(ArgsParser, AKeySpeltLikeOneThatIsMissingIsNamedWithIt) {
