@@ -37,7 +37,7 @@ std::string HelpText() {
         text << "  " << std::left << std::setw(14) << binding.keys << binding.effect << "\n";
     }
     text << "\nShaders are read from shaders/ under the working directory, else from shaders/ next to\n"
-         << "the program, else from the installed data folder; KORVANE_SHADER_DIR overrides all three.\n";
+         << "the program, else from the installed data folder; KORVANE_SHADER_DIR overrides all three.";
     return text.str();
 }
 

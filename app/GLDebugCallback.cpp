@@ -1,6 +1,8 @@
 #include "app/GLDebugCallback.h"
 
-#include <cstdio>
+#include <string>
+
+#include "console/Console.h"
 
 const char* DebugSourceName(GLenum source) {
     switch (source) {
@@ -56,7 +58,10 @@ const char* DebugSeverityName(GLenum severity) {
 }
 
 void GLAPIENTRY GLDebugCallback(GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei /*length*/,
-                                const GLchar* message, const void* /*userData*/) {
-    std::printf("OpenGL debug message [%d], type: %s, severity: %s, source: %s, message:\n%s\n\n", static_cast<int>(id),
-                DebugTypeName(type), DebugSeverityName(severity), DebugSourceName(source), message);
+                                const GLchar* message, const void* userData) {
+    const std::string text = "OpenGL debug message [" + std::to_string(static_cast<int>(id)) +
+                             "], type: " + DebugTypeName(type) + ", severity: " + DebugSeverityName(severity) +
+                             ", source: " + DebugSourceName(source) + ", message:\n" + message + "\n";
+    const Console fallback;
+    (userData != nullptr ? *static_cast<const Console*>(userData) : fallback).Line(text);
 }

@@ -1,7 +1,8 @@
 #pragma once
 #include <GL/glew.h>
 
-// Prints every GL debug message on standard output, with readable names.
+// Reports every GL debug message, with readable names, through the Console that
+// userData points to (standard output when null).
 void GLAPIENTRY GLDebugCallback(GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei length,
                                 const GLchar* message, const void* userData);
 

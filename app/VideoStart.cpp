@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
+#include <string>
 
 #include "app/StderrCapture.h"
 
@@ -17,9 +17,14 @@ bool ShowsNoWindow(const char* driver) {
     return driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
 
+// The drivers' own lines (each with its line end), passed on as they were.
+void PassOn(const Console& console, const std::string& lines) {
+    if (!lines.empty()) console.Error(lines.substr(0, lines.size() - 1));
+}
+
 }  // namespace
 
-bool StartVideo() {
+bool StartVideo(const Console& console) {
     // A driver the user asked for by name is taken as it is.
     const bool driverChosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
     // The drivers SDL probes print to standard error on every attempt; that matters
@@ -28,8 +33,8 @@ bool StartVideo() {
     for (int attempt = 1;; ++attempt) {
         if (SDL_Init(SDL_INIT_VIDEO) == -1) {
             const std::string printed = probing.Release();
-            std::cout << "[SDL init] Error while initializing SDL: " << SDL_GetError() << std::endl;
-            std::cerr << DistinctLines(printed) << std::flush;
+            console.Line(std::string("[SDL init] Error while initializing SDL: ") + SDL_GetError());
+            PassOn(console, DistinctLines(printed));
             return false;
         }
         const char* driver = SDL_GetCurrentVideoDriver();
@@ -38,9 +43,10 @@ bool StartVideo() {
         if (attempt == kAttempts) {
             const std::string printed = probing.Release();
             const char* display = std::getenv("DISPLAY");
-            std::cout << "[SDL init] No display could be reached (DISPLAY=" << (display ? display : "unset")
-                      << "); SDL would only draw off screen with its \"" << driver << "\" driver" << std::endl;
-            std::cerr << DistinctLines(printed) << std::flush;
+            console.Line(std::string("[SDL init] No display could be reached (DISPLAY=") +
+                         (display ? display : "unset") + "); SDL would only draw off screen with its \"" + driver +
+                         "\" driver");
+            PassOn(console, DistinctLines(printed));
             return false;
         }
         SDL_Delay(100u << attempt);

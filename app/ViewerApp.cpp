@@ -4,9 +4,7 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <exception>
-#include <iostream>
 #include <osmium/index/index.hpp>
 
 #include "app/MapAttribution.h"
@@ -51,21 +49,12 @@ bool ConfiguresRoadMap(const ArgsParser& config) {
 
 }  // namespace
 
-ViewerApp::ViewerApp(int argc, const char* const argv[]) {
-    try {
-        config = std::make_unique<ArgsParser>(argc, argv);
-    } catch (const ArgsParserException& e) {
-        std::cerr << e.Message() << std::endl;
-        std::exit(1);
-    }
+ViewerApp::ViewerApp(int argc, const char* const argv[], Console console) : console(std::move(console)) {
+    config = std::make_unique<ArgsParser>(argc, argv, this->console);
     // Cameras beyond what the context allows would leave the texture array uncreated, silently.
     const std::string limitProblem =
         CameraLimitProblem(config->cameraCount, config->imageWidth, config->imageHeight, QueryGlTextureLimits());
-    if (!limitProblem.empty()) {
-        config.reset();
-        std::cerr << limitProblem << std::endl << kConfigProcessFailure << std::endl;
-        std::exit(1);
-    }
+    if (!limitProblem.empty()) throw ArgsParserException(limitProblem + "\n" + kConfigProcessFailure);
     windowWidth = 640;
     windowHeight = 480;
     ResetView();
@@ -87,8 +76,9 @@ bool ViewerApp::Init() {
         clearColor = backgroundLight;
         glClearColor(clearColor.r, clearColor.g, clearColor.b, clearColor.a);
     }
-    pointCloud = std::make_unique<LiDARPointCloud>(config->cameraCount, config->imageWidth, config->imageHeight);
-    panorama = std::make_unique<Panorama>(config->cameraCount, config->imageWidth, config->imageHeight);
+    pointCloud =
+        std::make_unique<LiDARPointCloud>(config->cameraCount, config->imageWidth, config->imageHeight, console);
+    panorama = std::make_unique<Panorama>(config->cameraCount, config->imageWidth, config->imageHeight, console);
     const bool lidarResult = pointCloud->Init(config->lidar, config->rotations, config->translations,
                                               config->intrinsics, config->lidarPoints);
     const bool panoramaResult = panorama->Init(config->camera, config->intrinsics, config->rotations);
@@ -100,20 +90,19 @@ bool ViewerApp::Init() {
     // The loop never starts with a half-built road map: an unreadable extract ends the start-up.
     try {
 #ifdef TESSMAR
-        roadMap = std::make_unique<RoadMap>();
+        roadMap = std::make_unique<RoadMap>(console);
 #else
-        roadMap = std::make_unique<RoadMap>(config->map, config->mapPath);
+        roadMap = std::make_unique<RoadMap>(config->map, config->mapPath, console);
 #endif
     } catch (const osmium::not_found& error) {
         // The node is usually in the file, only after the way: a one-pass read needs sorted extracts.
-        std::cout << "[RoadMap] Error while loading map: " << error.what() << "\n"
-                  << "[RoadMap] The extract may not be sorted (every node before the ways that use it); "
-                     "sort it with: osmium sort INPUT -o OUTPUT"
-                  << std::endl;
+        console.Line(std::string("[RoadMap] Error while loading map: ") + error.what() +
+                     "\n[RoadMap] The extract may not be sorted (every node before the ways that use it); "
+                     "sort it with: osmium sort INPUT -o OUTPUT");
         mapLoadFailed = true;
         return false;
     } catch (const std::exception& error) {
-        std::cout << "[RoadMap] Error while loading map: " << error.what() << std::endl;
+        console.Line(std::string("[RoadMap] Error while loading map: ") + error.what());
         mapLoadFailed = true;
         return false;
     }
@@ -180,7 +169,7 @@ void ViewerApp::SubmitInterface() {
         if (!offMapTold) {
             std::string line = note;
             std::replace(line.begin(), line.end(), '\n', ' ');
-            std::cout << "[RoadMap] " << line << std::endl;
+            console.Line("[RoadMap] " + line);
         }
         SubmitOffMapNote(note, windowWidth, windowHeight);
     }
@@ -223,8 +212,8 @@ void ViewerApp::TakeRequestedScreenshot() {
     const std::time_t now = std::time(nullptr);
     const std::string name = SaveScreenshot(windowWidth, windowHeight, now);
     if (name.empty()) {
-        std::cerr << "[Screenshot] Could not write " << ScreenshotName(now) << " in the working directory" << std::endl;
+        console.Error("[Screenshot] Could not write " + ScreenshotName(now) + " in the working directory");
     } else {
-        std::cout << "Screenshot saved: " << name << std::endl;
+        console.Line("Screenshot saved: " + name);
     }
 }

@@ -9,6 +9,7 @@
 #include "app/InspectionCamera.h"
 #include "app/OverlayShown.h"
 #include "config/ArgsParser.h"
+#include "console/Console.h"
 #include "lidar/LiDARPointCloud.h"
 #include "panorama/Panorama.h"
 #include "roadmap/RoadMap.h"
@@ -17,8 +18,9 @@
 // views, and does the per-frame work of the loop.
 class ViewerApp {
 public:
-    // Reads the configuration; on a configuration error prints it and exits with 1.
-    ViewerApp(int argc, const char* const argv[]);
+    // Reads the configuration; throws ArgsParserException, whose message is still to be
+    // reported, for one that cannot be used. Everything reports through the console.
+    ViewerApp(int argc, const char* const argv[], Console console = {});
     ~ViewerApp();
     ViewerApp(const ViewerApp&) = delete;
     ViewerApp& operator=(const ViewerApp&) = delete;
@@ -76,6 +78,7 @@ private:
     glm::vec4 clearColor{0.0f, 0.0f, 0.0f, 0.0f};
     bool clearColorChanged = false;
 
+    Console console;
     FlyCamera camera;
     std::unique_ptr<LiDARPointCloud> pointCloud;
     std::unique_ptr<Panorama> panorama;

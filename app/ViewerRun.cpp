@@ -7,7 +7,7 @@
 #include <imgui.h>
 
 #include <cstdint>
-#include <iostream>
+#include <memory>
 #include <string>
 
 #include "app/GLDebugCallback.h"
@@ -31,14 +31,14 @@ void SetContextAttributes() {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
 }
 
-void EnableDebugOutput() {
+void EnableDebugOutput(const Console& console) {
     GLint flags = 0;
     glGetIntegerv(GL_CONTEXT_FLAGS, &flags);
     if ((flags & GL_CONTEXT_FLAG_DEBUG_BIT) == 0) return;
     glEnable(GL_DEBUG_OUTPUT);
     glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
     glDebugMessageControl(GL_DONT_CARE, GL_DONT_CARE, GL_DEBUG_SEVERITY_NOTIFICATION, 0, nullptr, GL_FALSE);
-    glDebugMessageCallback(GLDebugCallback, nullptr);
+    glDebugMessageCallback(GLDebugCallback, &console);
 }
 
 void RunFrameLoop(SDL_Window* window, ViewerApp& app) {
@@ -93,18 +93,18 @@ public:
 
 }  // namespace
 
-int RunViewer(int argc, const char* const argv[]) {
-    if (!StartVideo()) return 1;
+int RunViewer(int argc, const char* const argv[], const Console& console) {
+    if (!StartVideo(console)) return 1;
     SetContextAttributes();
     const SdlWindow window(SDL_CreateWindow("Hello SDL&OpenGL!", 100, 100, 640, 480,
                                             SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE));
     if (!window) {
-        std::cout << "[Window creation] Error while initializing SDL: " << SDL_GetError() << std::endl;
+        console.Line(std::string("[Window creation] Error while initializing SDL: ") + SDL_GetError());
         return 1;
     }
     const SdlGlContext context(SDL_GL_CreateContext(window.get()));
     if (!context) {
-        std::cout << "[OGL context creation] Error while initializing SDL" << SDL_GetError() << std::endl;
+        console.Line(std::string("[OGL context creation] Error while initializing SDL") + SDL_GetError());
         return 1;
     }
     SDL_GL_SetSwapInterval(1);
@@ -114,7 +114,7 @@ int RunViewer(int argc, const char* const argv[]) {
     while (glGetError() != GL_NO_ERROR) {
     }
     if (glewResult != GLEW_OK) {
-        std::cout << "[GLEW] Error while init!" << std::endl;
+        console.Line("[GLEW] Error while init!");
         return 1;
     }
 
@@ -122,23 +122,32 @@ int RunViewer(int argc, const char* const argv[]) {
     GLint minor = -1;
     glGetIntegerv(GL_MAJOR_VERSION, &major);
     glGetIntegerv(GL_MINOR_VERSION, &minor);
-    std::cout << "Running OpenGL " << major << "." << minor << std::endl;
+    console.Line("Running OpenGL " + std::to_string(major) + "." + std::to_string(minor));
     if (major == -1 && minor == -1) {
-        std::cout << "[OGL context creation] Could not create OGL context! SDL_GL_SetAttribute(...) calls may "
-                     "have wrong settings."
-                  << std::endl;
+        console.Line(
+            "[OGL context creation] Could not create OGL context! SDL_GL_SetAttribute(...) calls may have wrong "
+            "settings.");
         return 1;
     }
     const std::string title = "OpenGL " + std::to_string(major) + "." + std::to_string(minor);
     SDL_SetWindowTitle(window.get(), title.c_str());
-    EnableDebugOutput();
+    EnableDebugOutput(console);
 
     const UiLayer ui(window.get(), context.get());
-    ViewerApp app(argc, argv);
+    // A configuration that cannot be used ends the start-up here: the layer, the
+    // context and the window then go in reverse order.
+    std::unique_ptr<ViewerApp> started;
+    try {
+        started = std::make_unique<ViewerApp>(argc, argv, console);
+    } catch (const ArgsParserException& error) {
+        console.Error(error.Message());
+        return 1;
+    }
+    ViewerApp& app = *started;
     if (!app.Init()) {
         // The views are released first, while the context is still current.
         app.ReleaseParts();
-        if (!app.MapLoadFailed()) std::cout << "[app.Init] Error while app init!" << std::endl;
+        if (!app.MapLoadFailed()) console.Line("[app.Init] Error while app init!");
         return 1;
     }
     int width = 0;

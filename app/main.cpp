@@ -1,29 +1,30 @@
 #include <cstdlib>
-#include <iostream>
 
 #include "app/CommandLine.h"
 #include "app/ExitPrompt.h"
 #include "app/ViewSession.h"
 #include "app/ViewerRun.h"
+#include "console/Console.h"
 
 int main(int argc, char* argv[]) {
     // Help and version are answered at once: no window, no context, no exit prompt.
+    const Console console;
     const CommandLineRequest request = ReadCommandLine(argc, argv);
     switch (request) {
         case CommandLineRequest::kHelp:
-            std::cout << HelpText() << std::flush;
+            console.Line(HelpText());
             return 0;
         case CommandLineRequest::kVersion:
-            std::cout << VersionLine() << std::endl;
+            console.Line(VersionLine());
             return 0;
         default:
             break;
     }
     std::atexit(ExitPrompt);
     if (request == CommandLineRequest::kNoConfiguration) {
-        std::cerr << "Incorrect number of arguments!" << std::endl << UsageLine() << std::endl;
+        console.Error("Incorrect number of arguments!\n" + UsageLine());
         return 1;
     }
     if (request == CommandLineRequest::kView) return RunViewCommand(argc, argv);
-    return RunViewer(argc, argv);
+    return RunViewer(argc, argv, console);
 }

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 
 #include "config/ConfigError.h"
@@ -62,13 +61,13 @@ std::string NumberOutOfRangePlace(const std::string& text, const std::string& wh
 
 }  // namespace
 
-ArgsParser::ArgsParser(int argc, const char* const argv[]) {
+ArgsParser::ArgsParser(int argc, const char* const argv[], Console console) : console(std::move(console)) {
     if (argc < 2) throw ArgsParserException("Incorrect number of arguments!");
     if (!OpenDocument(argv[1])) throw ArgsParserException("Could not open JSON!");
     try {
         ProcessDocument();
     } catch (const std::exception& e) {
-        std::cerr << e.what() << std::endl;
+        this->console.Error(e.what());
         throw ArgsParserException(kConfigProcessFailure);
     }
 }
@@ -77,14 +76,14 @@ bool ArgsParser::OpenDocument(const std::string& path) {
     errno = 0;
     std::ifstream file(path, std::ios::binary);
     if (!file.is_open()) {
-        std::cerr << path << ": " << (errno != 0 ? std::strerror(errno) : "cannot be opened") << std::endl;
+        console.Error(path + ": " + (errno != 0 ? std::strerror(errno) : "cannot be opened"));
         return false;
     }
     std::ostringstream contents;
     contents << file.rdbuf();
     if (file.bad()) {
         // A directory opens but cannot be read.
-        std::cerr << path << ": " << (errno != 0 ? std::strerror(errno) : "cannot be read") << std::endl;
+        console.Error(path + ": " + (errno != 0 ? std::strerror(errno) : "cannot be read"));
         return false;
     }
     file.close();
@@ -92,18 +91,18 @@ bool ArgsParser::OpenDocument(const std::string& path) {
     try {
         document = nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& error) {
-        std::cerr << path << ":" << SyntaxErrorPlace(text, error) << std::endl;
+        console.Error(path + ":" + SyntaxErrorPlace(text, error));
         return false;
     } catch (const nlohmann::json::out_of_range& error) {
         // A number beyond the range of a double: the file reads, a value in it is wrong.
-        std::cerr << path << ":" << NumberOutOfRangePlace(text, error.what()) << std::endl;
+        console.Error(path + ":" + NumberOutOfRangePlace(text, error.what()));
         throw ArgsParserException(kConfigProcessFailure);
     } catch (const nlohmann::json::exception& error) {
-        std::cerr << path << ": " << error.what() << std::endl;
+        console.Error(path + ": " + error.what());
         return false;
     }
     if (document.is_null()) {
-        std::cerr << path << ": holds only null, expected an object" << std::endl;
+        console.Error(path + ": holds only null, expected an object");
         return false;
     }
     return true;

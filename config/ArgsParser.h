@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/ConfigValues.h"
+#include "console/Console.h"
 #include "formats/DeviceConfig.h"
 #include "formats/LidarFrameFormat.h"
 
@@ -27,7 +28,7 @@ private:
 // The configuration file named by the first command-line argument, read once.
 class ArgsParser {
 public:
-    ArgsParser(int argc, const char* const argv[]);
+    ArgsParser(int argc, const char* const argv[], Console console = {});
     virtual ~ArgsParser() = default;
 
     static std::wstring WidenName(const std::string& narrow);
@@ -59,4 +60,6 @@ private:
     bool OpenDocument(const std::string& path);
     void ProcessDocument();
     void ReadCameraSection(const ConfigField& section);
+
+    Console console;
 };

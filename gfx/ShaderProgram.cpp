@@ -1,7 +1,5 @@
 #include "gfx/ShaderProgram.h"
 
-#include <iostream>
-
 #include "gfx/ShaderLookup.h"
 #include "gfx/ShaderStage.h"
 
@@ -39,8 +37,8 @@ void ShaderProgram::DetachAll() {
     for (GLuint stage : attachedStages) glDetachShader(name, stage);
 }
 
-bool ShaderProgram::Link(const std::vector<GLuint>& stages,
-                         const std::vector<std::pair<GLuint, std::string>>& bindings) {
+bool ShaderProgram::Link(const std::vector<GLuint>& stages, const std::vector<std::pair<GLuint, std::string>>& bindings,
+                         const Console& console) {
     DetachAll();
     for (GLuint stage : stages) {
         glAttachShader(name, stage);
@@ -58,7 +56,10 @@ bool ShaderProgram::Link(const std::vector<GLuint>& stages,
 
     std::string log(static_cast<size_t>(logLength > 0 ? logLength : 1), '\0');
     glGetProgramInfoLog(name, static_cast<GLsizei>(log.size()), nullptr, log.data());
-    std::cerr << "[Linking] Error: " << log.c_str() << std::flush;
+    // The log ends with its own line end.
+    std::string text = "[Linking] Error: " + std::string(log.c_str());
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    console.Error(text);
     return false;
 }
 
@@ -75,23 +76,23 @@ namespace {
 // A "shaders/..." name becomes the file found for it. One that is found nowhere is
 // named on one line and becomes its first candidate, which does not exist: the stage
 // then compiles that name as source, and its compile report follows.
-std::string StageText(const std::string& text) {
+std::string StageText(const std::string& text, const Console& console) {
     if (text.rfind("shaders/", 0) != 0) return text;
     const ShaderLookup lookup = FindShaderFile(text);
     if (!lookup.path.empty()) return lookup.path;
     std::string tried;
     for (const std::string& candidate : lookup.tried) tried += (tried.empty() ? "" : ", ") + candidate;
-    std::cerr << "[Shader] " << text << " not found; looked for " << tried << std::endl;
+    console.Error("[Shader] " + text + " not found; looked for " + tried);
     return lookup.tried.front();
 }
 
 }  // namespace
 
 ShaderProgram BuildProgram(const std::string& vertexPath, const std::string& fragmentPath,
-                           const std::vector<std::pair<GLuint, std::string>>& bindings) {
+                           const std::vector<std::pair<GLuint, std::string>>& bindings, const Console& console) {
     ShaderProgram program;
-    ShaderStage vertex(GL_VERTEX_SHADER, StageText(vertexPath));
-    ShaderStage fragment(GL_FRAGMENT_SHADER, StageText(fragmentPath));
-    program.Link({vertex.Name(), fragment.Name()}, bindings);
+    ShaderStage vertex(GL_VERTEX_SHADER, StageText(vertexPath, console), console);
+    ShaderStage fragment(GL_FRAGMENT_SHADER, StageText(fragmentPath, console), console);
+    program.Link({vertex.Name(), fragment.Name()}, bindings, console);
     return program;
 }

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "console/Console.h"
+
 // A GL program with fixed attribute locations and a cache of uniform locations.
 class ShaderProgram {
 public:
@@ -17,8 +19,9 @@ public:
     ShaderProgram& operator=(const ShaderProgram&) = delete;
 
     // Attaches the stages, binds the attribute locations and links.
-    // On failure "[Linking] Error: " and the log go to stderr.
-    bool Link(const std::vector<GLuint>& stages, const std::vector<std::pair<GLuint, std::string>>& bindings);
+    // On failure "[Linking] Error: " and the log are reported as an error.
+    bool Link(const std::vector<GLuint>& stages, const std::vector<std::pair<GLuint, std::string>>& bindings,
+              const Console& console = {});
     // Asks GL once per name, also for names the program lacks (-1).
     GLint UniformLocation(const std::string& uniformName);
 
@@ -36,4 +39,4 @@ private:
 // bindings; the stages are released after linking, so the program holds them alone.
 // Names under "shaders/" are looked up as FindShaderFile says.
 ShaderProgram BuildProgram(const std::string& vertexPath, const std::string& fragmentPath,
-                           const std::vector<std::pair<GLuint, std::string>>& bindings);
+                           const std::vector<std::pair<GLuint, std::string>>& bindings, const Console& console = {});

@@ -1,14 +1,14 @@
 #include "gfx/ShaderStage.h"
 
 #include <fstream>
-#include <iostream>
 #include <vector>
 
-ShaderStage::ShaderStage(GLenum stageType, const std::string& text) : name(glCreateShader(stageType)) {
-    if (LoadShaderFile(*this, text)) return;
+ShaderStage::ShaderStage(GLenum stageType, const std::string& text, const Console& console)
+    : name(glCreateShader(stageType)) {
+    if (LoadShaderFile(*this, text, console)) return;
     // A file that opened but failed to compile is not retried as source.
     std::ifstream file(text);
-    if (!file.is_open()) CompileShaderSource(*this, text);
+    if (!file.is_open()) CompileShaderSource(*this, text, console);
 }
 
 ShaderStage::~ShaderStage() {
@@ -16,7 +16,7 @@ ShaderStage::~ShaderStage() {
     name = 0;
 }
 
-bool LoadShaderFile(const ShaderStage& stage, const std::string& path) {
+bool LoadShaderFile(const ShaderStage& stage, const std::string& path, const Console& console) {
     std::ifstream file(path);
     if (!file.is_open()) return false;
     std::string source;
@@ -25,10 +25,10 @@ bool LoadShaderFile(const ShaderStage& stage, const std::string& path) {
         source += '\n';
     }
     file.close();
-    return CompileShaderSource(stage, source) != 0;
+    return CompileShaderSource(stage, source, console) != 0;
 }
 
-GLuint CompileShaderSource(const ShaderStage& stage, const std::string& source) {
+GLuint CompileShaderSource(const ShaderStage& stage, const std::string& source, const Console& console) {
     const GLuint shader = stage.Name();
     const char* text = source.c_str();
     glShaderSource(shader, 1, &text, nullptr);
@@ -42,6 +42,6 @@ GLuint CompileShaderSource(const ShaderStage& stage, const std::string& source) 
 
     std::vector<char> log(static_cast<size_t>(logLength > 0 ? logLength : 1), '\0');
     glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
-    std::cerr << "Hiba: " << log.data() << std::endl;
+    console.Error("Hiba: " + std::string(log.data()));
     return 0;
 }

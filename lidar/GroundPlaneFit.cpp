@@ -2,9 +2,9 @@
 
 #include <cmath>
 #include <ctime>
-#include <iostream>
 #include <limits>
 #include <opencv2/core.hpp>
+#include <sstream>
 
 #include "config/Variant.h"
 
@@ -159,7 +159,8 @@ GroundSearch SearchGroundInliers(PlaneFitter& fitter, const std::vector<glm::vec
 }
 
 std::optional<GroundPlane> FitGroundPlane(PlaneFitter& fitter, const std::vector<glm::vec3>& points,
-                                          float inlierThreshold, float minSpacing, const CandidateTest& isCandidate) {
+                                          float inlierThreshold, float minSpacing, const CandidateTest& isCandidate,
+                                          const Console& console) {
     fitter.generator.seed(static_cast<uint32_t>(std::time(nullptr)));
     std::vector<glm::vec3> candidates;
     for (const glm::vec3& p : points) {
@@ -168,15 +169,15 @@ std::optional<GroundPlane> FitGroundPlane(PlaneFitter& fitter, const std::vector
     }
     const GroundSearch search = SearchGroundInliers(fitter, candidates, inlierThreshold, minSpacing);
     if (search.status != GroundSearch::Status::Found) {
-        std::cout << FailureLine(search.status) << std::endl;
+        console.Line(FailureLine(search.status));
         return std::nullopt;
     }
     const GroundPlane plane = FitPlanePca(search.inliers);
     if (!IsUsable(plane)) {
-        std::cout << "GROUND PLANE NOT FINITE, NO PLANE FITTED!" << std::endl;
+        console.Line("GROUND PLANE NOT FINITE, NO PLANE FITTED!");
         return std::nullopt;
     }
-    std::cout << "# OF INLIERS: " << search.inliers.size() << std::endl;
+    console.Line("# OF INLIERS: " + std::to_string(search.inliers.size()));
     return plane;
 }
 
@@ -215,33 +216,35 @@ GroundPlane FitPlanePca(const std::vector<glm::vec3>& points) {
 }
 
 bool RunGroundPlaneFit(PlaneFitter& fitter, const std::vector<glm::vec3>& positions, float maxDistance,
-                       GroundPlane& groundPlane) {
-    std::cout << "GROUND PLANE:\n";
+                       GroundPlane& groundPlane, const Console& console) {
+    console.Line("GROUND PLANE:");
     std::vector<glm::vec3> collected;
     for (const glm::vec3& p : positions) {
         if (p.x != 0.0f || p.y != 0.0f || p.z != 0.0f) collected.push_back(p);
     }
     if (collected.empty()) {
-        std::cout << "NO POINTS TO FIT PLANE!\n" << std::flush;
+        console.Line("NO POINTS TO FIT PLANE!");
         return false;
     }
-    const auto plane = FitGroundPlane(fitter, collected, maxDistance, kMinSpacing,
-                                      [](const glm::vec3& p) { return p.y <= kCandidateMaxHeight; });
+    const auto plane = FitGroundPlane(
+        fitter, collected, maxDistance, kMinSpacing, [](const glm::vec3& p) { return p.y <= kCandidateMaxHeight; },
+        console);
     if (!plane) return false;
     groundPlane = *plane;
     const glm::vec3& n = plane->normal;
     const glm::vec3& g = plane->point;
-    std::cout << "NORMAL: [" << n.x << ", " << n.y << ", " << n.z << "]\n";
-    std::cout << "POINT: [" << g.x << ", " << g.y << ", " << g.z << "]\n";
+    // Whole at once also when standard output is a pipe or a file.
+    std::ostringstream block;
+    block << "NORMAL: [" << n.x << ", " << n.y << ", " << n.z << "]\n";
+    block << "POINT: [" << g.x << ", " << g.y << ", " << g.z << "]";
     if constexpr (variant::kImplicitCoefficients) {
         const glm::vec4 c = ImplicitCoefficients(*plane);
-        std::cout << "IMPLICIT COEFFS:\n"
-                  << "A= " << c.x << "\n"
-                  << "B= " << c.y << "\n"
-                  << "C= " << c.z << "\n"
-                  << "D= " << c.w << "\n";
+        block << "\nIMPLICIT COEFFS:\n"
+              << "A= " << c.x << "\n"
+              << "B= " << c.y << "\n"
+              << "C= " << c.z << "\n"
+              << "D= " << c.w;
     }
-    // Whole at once also when standard output is a pipe or a file.
-    std::cout << std::flush;
+    console.Line(block.str());
     return true;
 }

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "console/Console.h"
 #include "lidar/GroundPlane.h"
 
 // The random source of the ground-plane fit; every fit reseeds it from the clock.
@@ -44,7 +45,8 @@ GroundSearch SearchGroundInliers(PlaneFitter& fitter, const std::vector<glm::vec
 // count, or one line saying why no plane was found (then the result is empty);
 // a refit that is not finite counts as no plane.
 std::optional<GroundPlane> FitGroundPlane(PlaneFitter& fitter, const std::vector<glm::vec3>& points,
-                                          float inlierThreshold, float minSpacing, const CandidateTest& isCandidate);
+                                          float inlierThreshold, float minSpacing, const CandidateTest& isCandidate,
+                                          const Console& console = {});
 
 // Least-squares plane through the points (at least one): the centroid and the
 // eigenvector of the smallest eigenvalue of the scatter matrix. A scatter matrix
@@ -54,4 +56,4 @@ GroundPlane FitPlanePca(const std::vector<glm::vec3>& points);
 // The ground fit a point cloud runs on request: prints the "GROUND PLANE:" block
 // and replaces `groundPlane` only when a plane was found (then true).
 bool RunGroundPlaneFit(PlaneFitter& fitter, const std::vector<glm::vec3>& positions, float maxDistance,
-                       GroundPlane& groundPlane);
+                       GroundPlane& groundPlane, const Console& console = {});

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <glm/gtc/type_ptr.hpp>
-#include <iostream>
 #include <new>
 #include <string>
 
@@ -24,8 +23,8 @@ CameraCalibration UploadForm(const std::array<float, 9>& r, const std::array<flo
 
 }  // namespace
 
-LiDARPointCloud::LiDARPointCloud(int32_t cameraCount, int32_t imageWidth, int32_t imageHeight)
-    : cameraCount(cameraCount), imageWidth(imageWidth), imageHeight(imageHeight) {}
+LiDARPointCloud::LiDARPointCloud(int32_t cameraCount, int32_t imageWidth, int32_t imageHeight, Console console)
+    : console(std::move(console)), cameraCount(cameraCount), imageWidth(imageWidth), imageHeight(imageHeight) {}
 
 LiDARPointCloud::~LiDARPointCloud() {
     for (size_t i = 0; i < programs.size(); ++i) glUseProgram(0);
@@ -47,8 +46,7 @@ bool LiDARPointCloud::Init(DeviceConfig lidar, std::vector<std::array<float, 9>>
     pointCount = static_cast<int32_t>(std::min(framePoints, kLidarMaxPointCount));
     const uint64_t frameBytes = LidarFrameBytes(static_cast<size_t>(pointCount));
     lidarMemory = std::make_unique<SHMManager>(lidar.flagName, lidar.bufferPairs, frameBytes);
-    if (lidar.bufferPairs.empty())
-        std::cerr << "[LiDAR] No buffer pair configured: no point cloud frame can arrive." << std::endl;
+    if (lidar.bufferPairs.empty()) console.Error("[LiDAR] No buffer pair configured: no point cloud frame can arrive.");
 
     planeFitter = std::make_unique<PlaneFitter>();
     planeRequested = true;
@@ -82,7 +80,8 @@ bool LiDARPointCloud::Init(DeviceConfig lidar, std::vector<std::array<float, 9>>
 void LiDARPointCloud::BuildPrograms() {
     programs.clear();
     for (const ColoringMode& mode : kColoringModes) {
-        programs.push_back(BuildProgram(kVertexShader, mode.fragmentShader, {{0, "pointPos"}, {1, "pointIntensity"}}));
+        programs.push_back(
+            BuildProgram(kVertexShader, mode.fragmentShader, {{0, "pointPos"}, {1, "pointIntensity"}}, console));
         if (mode.onLink) mode.onLink(programs.back());
     }
     glUseProgram(0);
@@ -142,13 +141,13 @@ void LiDARPointCloud::Update(glm::mat4 newViewProjection) {
             std::count_if(positions.begin(), positions.end(), [](const glm::vec3& p) { return p != glm::vec3(0.0f); }));
     }
     if (planeRequested && fitWaitsForFrame && !waitAnnounced) {
-        std::cout << "GROUND PLANE FIT WAITS FOR THE FIRST LIDAR FRAME..." << std::endl;
+        console.Line("GROUND PLANE FIT WAITS FOR THE FIRST LIDAR FRAME...");
         waitAnnounced = true;
     }
     if (planeRequested && planeFitter && !fitWaitsForFrame) {
-        const bool fitted = RunGroundPlaneFit(*planeFitter, positions, maxDistance, groundPlane);
+        const bool fitted = RunGroundPlaneFit(*planeFitter, positions, maxDistance, groundPlane, console);
         if constexpr (variant::kPlaneReachesRoadMap) {
-            if (fitted) OfferToRoadMap(groundPlane, roadMapGround);
+            if (fitted) OfferToRoadMap(groundPlane, roadMapGround, console);
         }
         planeRequested = false;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/Variant.h"
+#include "console/Console.h"
 #include "formats/DeviceConfig.h"
 #include "formats/LidarFrameFormat.h"
 #include "gfx/GlHolders.h"
@@ -36,7 +37,7 @@ struct CameraCalibration {
 // Needs a current GL context from construction to destruction.
 class LiDARPointCloud {
 public:
-    LiDARPointCloud(int32_t cameraCount, int32_t imageWidth, int32_t imageHeight);
+    LiDARPointCloud(int32_t cameraCount, int32_t imageWidth, int32_t imageHeight, Console console = {});
     virtual ~LiDARPointCloud();
     LiDARPointCloud(const LiDARPointCloud&) = delete;
     LiDARPointCloud& operator=(const LiDARPointCloud&) = delete;
@@ -107,6 +108,7 @@ private:
 
     int32_t pointCount = static_cast<int32_t>(kLidarPointCount);
     int32_t valuesPerPoint = static_cast<int32_t>(kLidarValuesPerPoint);
+    Console console;
     int32_t cameraCount;
     glm::vec4 borderColor{0.2f, 0.2f, 0.2f, 1.0f};
     int32_t imageWidth;

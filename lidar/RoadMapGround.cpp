@@ -1,7 +1,7 @@
 #include "lidar/RoadMapGround.h"
 
 #include <cmath>
-#include <iostream>
+#include <sstream>
 
 float TiltFromVerticalDegrees(const glm::vec3& normal) {
     float cosine = std::fabs(normal.y) / glm::length(normal);
@@ -9,12 +9,14 @@ float TiltFromVerticalDegrees(const glm::vec3& normal) {
     return std::acos(cosine) * 57.2957795f;
 }
 
-void OfferToRoadMap(const GroundPlane& fitted, GroundPlane& roadMapGround) {
+void OfferToRoadMap(const GroundPlane& fitted, GroundPlane& roadMapGround, const Console& console) {
     const float tilt = TiltFromVerticalDegrees(fitted.normal);
     // Written so that a NaN tilt is refused too.
     if (tilt <= kMaxRoadMapGroundTiltDegrees) {
         roadMapGround = fitted;
         return;
     }
-    std::cout << "GROUND PLANE " << tilt << " DEG FROM THE VERTICAL, ROAD MAP KEEPS ITS PREVIOUS PLANE!" << std::endl;
+    std::ostringstream line;
+    line << "GROUND PLANE " << tilt << " DEG FROM THE VERTICAL, ROAD MAP KEEPS ITS PREVIOUS PLANE!";
+    console.Line(line.str());
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <glm/glm.hpp>
 
+#include "console/Console.h"
 #include "lidar/GroundPlane.h"
 
 // The road map lays itself into the ground plane. A fit tilted further than this
@@ -13,4 +14,4 @@ float TiltFromVerticalDegrees(const glm::vec3& normal);
 
 // Hands a new fit on to the road map's plane when it is plausible ground; else
 // prints one line saying so and the road map keeps its previous plane.
-void OfferToRoadMap(const GroundPlane& fitted, GroundPlane& roadMapGround);
+void OfferToRoadMap(const GroundPlane& fitted, GroundPlane& roadMapGround, const Console& console = {});

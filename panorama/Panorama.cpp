@@ -1,7 +1,7 @@
 #include "panorama/Panorama.h"
 
 #include <glm/gtc/type_ptr.hpp>
-#include <iostream>
+#include <string>
 
 #include "formats/CameraImageFormat.h"
 #include "gfx/VertexArraySetup.h"
@@ -19,18 +19,14 @@ const float kQuad[6][3] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {-1, 1, 0}, {1, 
 
 }  // namespace
 
-void PrintLine(const std::string& line) {
-    std::cout << line << std::endl;
-}
-
-Panorama::Panorama(int32_t cameraCount, int32_t imageWidth, int32_t imageHeight, LineReport report)
+Panorama::Panorama(int32_t cameraCount, int32_t imageWidth, int32_t imageHeight, Console console)
     : bufferSize(static_cast<uint32_t>(kCameraBufferBytes)),
       headerSize(static_cast<uint32_t>(kCameraHeaderBytes)),
       pixelCapacity(bufferSize - headerSize),
       cameraCount(cameraCount),
       imageWidth(imageWidth),
       imageHeight(imageHeight),
-      report(std::move(report)) {}
+      console(std::move(console)) {}
 
 Panorama::~Panorama() {
     worker.reset();
@@ -47,15 +43,16 @@ bool Panorama::Init(DeviceConfig camera, std::vector<std::array<float, 9>> camer
     // A configuration without a camera section names no device to open.
     if (!camera.flagName.empty() || !camera.bufferPairs.empty())
         cameraMemory = std::make_unique<SHMManager>(camera.flagName, camera.bufferPairs, bufferSize);
-    warpProgram = BuildProgram("shaders/warp.vert", "shaders/warp.frag", {{0, "vs_in_pos"}});
+    warpProgram = BuildProgram("shaders/warp.vert", "shaders/warp.frag", {{0, "vs_in_pos"}}, console);
     BuildQuad();
 
     // An image that does not fit its buffer would be read and uploaded past the copy's end.
     const bool fits =
         imageWidth > 0 && imageHeight > 0 && headerSize + CameraRowBytes(imageWidth) * imageHeight <= bufferSize;
     if (cameraCount > 0 && !fits) {
-        std::cerr << "[Panorama] Camera images of " << imageWidth << " x " << imageHeight << " do not fit the "
-                  << bufferSize << "-byte buffers: no camera is shown." << std::endl;
+        console.Error("[Panorama] Camera images of " + std::to_string(imageWidth) + " x " +
+                      std::to_string(imageHeight) + " do not fit the " + std::to_string(bufferSize) +
+                      "-byte buffers: no camera is shown.");
     }
     if (!fits || cameraCount < 0 || cameraIntrinsics.size() < static_cast<size_t>(cameraCount)) cameraCount = 0;
 
@@ -114,7 +111,7 @@ void Panorama::Update(int32_t windowWidth, int32_t windowHeight) {
     }
     TakeEstimation();
     if (estimateRequested && !imagesDelivered && !waitingReported) {
-        report("PANORAMA ESTIMATION WAITS FOR EVERY CAMERA'S FIRST IMAGE...");
+        console.Line("PANORAMA ESTIMATION WAITS FOR EVERY CAMERA'S FIRST IMAGE...");
         waitingReported = true;
     }
     if (estimateRequested && imagesDelivered && !worker->Busy()) {
@@ -136,7 +133,7 @@ void Panorama::FinishEstimation() {
 }
 
 void Panorama::Report(const std::vector<std::string>& lines) const {
-    for (const std::string& line : lines) report(line);
+    for (const std::string& line : lines) console.Line(line);
 }
 
 void Panorama::TakeEstimation() {
@@ -151,7 +148,7 @@ void Panorama::TakeEstimation() {
 }
 
 void Panorama::StartEstimation() {
-    report("GENERATING GRAYSCALES...");
+    console.Line("GENERATING GRAYSCALES...");
     grayImages.resize(cameraCount);
     std::vector<cv::Mat> copies;
     for (int32_t i = 0; i < cameraCount; ++i) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "console/Console.h"
 #include "formats/DeviceConfig.h"
 #include "gfx/GlHolders.h"
 #include "gfx/ShaderProgram.h"
@@ -21,19 +22,14 @@
 #include "shm/FrameBuffer.h"
 #include "shm/SHMManager.h"
 
-// One console line, without its line end.
-using LineReport = std::function<void(const std::string& line)>;
-// Writes the line to standard output and ends it.
-void PrintLine(const std::string& line);
-
 // The camera view: takes every camera's image from shared memory, keeps a copy of
 // each and one texture per camera, and draws them into one panorama: placed by the
 // calibration at once, then by each estimation, which runs on a worker thread while
 // the frames go on. Needs a current GL context from construction to destruction.
 class Panorama {
 public:
-    // `report` prints the panorama's console lines, on the frame thread.
-    Panorama(int32_t cameraCount, int32_t imageWidth, int32_t imageHeight, LineReport report = PrintLine);
+    // The panorama's console lines go to `console`, on the frame thread.
+    Panorama(int32_t cameraCount, int32_t imageWidth, int32_t imageHeight, Console console = {});
     virtual ~Panorama();
     Panorama(const Panorama&) = delete;
     Panorama& operator=(const Panorama&) = delete;
@@ -116,7 +112,7 @@ private:
     // Every camera has delivered an image (they arrive together, with each flip of the flag).
     bool imagesDelivered = false;
     bool waitingReported = false;
-    LineReport report;
+    Console console;
     // Last, so that it ends first: a running estimation is waited for.
     std::unique_ptr<EstimationWorker> worker;
 };

@@ -11,7 +11,7 @@
 #include "roadmap/SegmentRuns.h"
 
 #ifdef TESSMAR
-RoadMap::RoadMap() {
+RoadMap::RoadMap(Console console) : console(std::move(console)), track(this->console) {
     Load(DeviceConfig{variant::kFixedMetadataFlag,
                       {{variant::kFixedMetadataBuffers[0], variant::kFixedMetadataBuffers[1]}}},
          variant::kFixedMapPath);
@@ -21,7 +21,8 @@ void RoadMap::Update(const glm::mat4& frameViewProjection) {
     Follow(frameViewProjection);
 }
 #else
-RoadMap::RoadMap(const DeviceConfig& map, const std::string& mapPath) {
+RoadMap::RoadMap(const DeviceConfig& map, const std::string& mapPath, Console console)
+    : console(std::move(console)), track(this->console) {
     Load(map, mapPath);
 }
 
@@ -32,7 +33,7 @@ void RoadMap::Update(const glm::mat4& frameViewProjection, const GroundPlane& pl
 #endif
 
 void RoadMap::Load(const DeviceConfig& metadata, const std::string& mapPath) {
-    roadProgram = BuildProgram("shaders/road.vert", "shaders/road.frag", {});  // no vertex attributes
+    roadProgram = BuildProgram("shaders/road.vert", "shaders/road.frag", {}, console);  // no vertex attributes
     auto layer = std::make_unique<RoadLayer>();
     layer->Load(mapPath);  // on failure the layer is released here, with the context current
     layers.push_back(std::move(layer));

@@ -19,12 +19,12 @@ class RoadMap {
 public:
 #ifdef TESSMAR
     // Fixed extract and metadata names.
-    RoadMap();
+    explicit RoadMap(Console console = {});
 #else
     // Reads and uploads the whole extract. An extract that cannot be read throws
     // libosmium's error after everything built so far has been released; the
     // metadata device is opened only after the map has loaded.
-    RoadMap(const DeviceConfig& map, const std::string& mapPath);
+    RoadMap(const DeviceConfig& map, const std::string& mapPath, Console console = {});
 #endif
     ~RoadMap();
     RoadMap(const RoadMap&) = delete;
@@ -41,6 +41,7 @@ public:
     // viewport, in file order; with cullWays false, every way.
     void Render();
 
+    Console console;  // before the track, which reports through it
     std::vector<std::unique_ptr<RoadLayer>> layers;
     std::unique_ptr<SHMManager> metadataShm;
     VehicleTrack track;  // the vehicle's map point, recent positions and heading rotation

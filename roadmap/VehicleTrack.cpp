@@ -1,6 +1,6 @@
 #include "roadmap/VehicleTrack.h"
 
-#include <iostream>
+#include <sstream>
 
 #include "config/Variant.h"
 #include "roadmap/UtmProjection.h"
@@ -21,13 +21,15 @@ void VehicleTrack::Accept(float latitude, float longitude, const glm::vec3& plan
 
     // Written so that a NaN distance also keeps the heading.
     if (!(HaversineMetres(recentPositions[0], recentPositions[1]) > kMinimumHeadingStepMetres)) {
-        if constexpr (variant::kPrintsHeadings) std::cout << "MOVEMENT TOO SHORT!\n";
+        if constexpr (variant::kPrintsHeadings) console.Line("MOVEMENT TOO SHORT!");
         return;
     }
     const GeoPosition from = history.LatestAtLeastFromNewest(kHeadingBaselineMetres).value_or(recentPositions[0]);
     const float heading = InitialBearing(from, position);
     if constexpr (variant::kPrintsHeadings) {
-        std::cout << "A->B bearing: " << static_cast<double>(heading) * 57.29577951308232 << " deg\n";
+        std::ostringstream line;
+        line << "A->B bearing: " << static_cast<double>(heading) * 57.29577951308232 << " deg";
+        console.Line(line.str());
     }
     mapRot = HeadingRotation(heading, HeadingAxis(planeNormal));
     headingRadians = heading;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <glm/glm.hpp>
 
+#include "console/Console.h"
 #include "roadmap/MapPoint.h"
 #include "roadmap/PositionHistory.h"
 #include "roadmap/VehicleHeading.h"
@@ -15,6 +16,8 @@
 // resets the track.
 class VehicleTrack {
 public:
+    // tessmar reports the heading of every accepted position on the console.
+    explicit VehicleTrack(Console console = {}) : console(std::move(console)) {}
     // Takes one accepted position (a record that is not all zero) with the
     // current ground-plane normal (zero while no plane has been fitted).
     void Accept(float latitude, float longitude, const glm::vec3& planeNormal);
@@ -26,4 +29,7 @@ public:
     glm::mat4 mapRot{1.0f};
     float headingRadians = 0.0f;  // clockwise from north, the one mapRot turns by
     bool headingKnown = false;
+
+private:
+    Console console;
 };
