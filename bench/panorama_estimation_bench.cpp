@@ -210,7 +210,8 @@ void MeasureFramesDuringEstimations(const Views& views) {
         return;
     }
     OffscreenTarget target(1280, 720);
-    Panorama panorama(kCameras, kWidth, kHeight, [](const std::string&) {});
+    const Console quiet([](const std::string&) {}, [](const std::string&) {});
+    Panorama panorama(kCameras, kWidth, kHeight, quiet);
     panorama.Init(device, std::vector<std::array<float, 9>>(kCameras, kK), views.rotations);
     // The first frame takes the images (copies and uploads): not a frame of an estimation.
     panorama.Update(1280, 1440);

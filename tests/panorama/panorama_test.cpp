@@ -126,8 +126,9 @@ protected:
         options.mapPath = kMapNotRead;
         config = std::make_unique<TestConfig>(options);
         printed.clear();
-        panorama = std::make_unique<Panorama>(cameras, width, height,
-                                              [this](const std::string& line) { printed += line + "\n"; });
+        // Lines arrive with their line ends; errors go to standard error.
+        const Console console([this](const std::string& text) { printed += text; }, {});
+        panorama = std::make_unique<Panorama>(cameras, width, height, console);
         if (intrinsics.empty()) intrinsics.assign(cameras, Intrinsics(width, height));
         if (rotations.empty()) rotations.assign(cameras, {1, 0, 0, 0, 1, 0, 0, 0, 1});
         ASSERT_TRUE(panorama->Init(config->camera, intrinsics, rotations));
