@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <thread>
 
 #include "app/FeedProcess.h"
@@ -78,11 +77,11 @@ bool FeedPublishes(const nlohmann::json& config, FeedProcess& feed) {
 }
 
 // The configuration of a drive from its calibration; without one, LiDAR and positions only.
-nlohmann::json DriveConfiguration(const ViewRequest& request, const std::string& prefix) {
+nlohmann::json DriveConfiguration(const ViewRequest& request, const std::string& prefix, const Console& console) {
     const std::string map = request.mapPath.empty() ? "-" : std::filesystem::absolute(request.mapPath).string();
     const FeedOutput made = RunFeedForOutput({"--kitti-config", request.drive, map});
     if (made.exitCode != 0) {
-        std::cerr << "korvane view: the drive is shown without cameras" << std::endl;
+        console.Error("korvane view: the drive is shown without cameras");
         return ScanViewConfiguration(request, prefix);
     }
     nlohmann::json config = nlohmann::json::parse(made.out);
@@ -101,37 +100,38 @@ std::vector<std::string> FeedArguments(const ViewRequest& request, const std::st
 
 }  // namespace
 
-int RunViewCommand(int argc, const char* const argv[]) {
+int RunViewCommand(int argc, const char* const argv[], const Console& console) {
     ViewRequest request;
     std::string error;
     if (!ParseViewRequest(argc, argv, request, error)) {
-        std::cerr << "korvane view: " << error << std::endl << ViewUsageLine() << std::endl;
+        console.Error("korvane view: " + error + "\n" + ViewUsageLine());
         return 1;
     }
     const std::string prefix = FreshNamePrefix("view");
     nlohmann::json config;
     try {
-        config = request.drive.empty() ? ScanViewConfiguration(request, prefix) : DriveConfiguration(request, prefix);
+        config = request.drive.empty() ? ScanViewConfiguration(request, prefix)
+                                       : DriveConfiguration(request, prefix, console);
     } catch (const std::exception& e) {
-        std::cerr << "korvane view: " << e.what() << std::endl;
+        console.Error(std::string("korvane view: ") + e.what());
         return 1;
     }
     const ViewConfigFile file(config.dump(2) + "\n");
     if (file.Path().empty()) {
-        std::cerr << "korvane view: cannot write a configuration file in the temporary folder" << std::endl;
+        console.Error("korvane view: cannot write a configuration file in the temporary folder");
         return 1;
     }
-    std::cout << "korvane view: configuration " << file.Path() << std::endl;
+    console.Line("korvane view: configuration " + file.Path());
     int code = 1;
     {
         FeedProcess feed(FeedArguments(request, file.Path()));
         if (!feed.Started()) {
-            std::cerr << "korvane view: cannot start " << FeedProgramPath() << std::endl;
+            console.Error("korvane view: cannot start " + FeedProgramPath());
         } else if (!FeedPublishes(config, feed)) {
-            std::cerr << "korvane view: korvane-feed ended with exit code " << *feed.Ended() << std::endl;
+            console.Error("korvane view: korvane-feed ended with exit code " + std::to_string(*feed.Ended()));
         } else {
             const char* viewerArgv[] = {argv[0], file.Path().c_str()};
-            code = RunViewer(2, viewerArgv);
+            code = RunViewer(2, viewerArgv, console);
         }
     }
     // The feed has stopped: every name of the configuration goes.

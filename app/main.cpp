@@ -25,6 +25,6 @@ int main(int argc, char* argv[]) {
         console.Error("Incorrect number of arguments!\n" + UsageLine());
         return 1;
     }
-    if (request == CommandLineRequest::kView) return RunViewCommand(argc, argv);
+    if (request == CommandLineRequest::kView) return RunViewCommand(argc, argv, console);
     return RunViewer(argc, argv, console);
 }
