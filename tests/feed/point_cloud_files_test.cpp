@@ -277,6 +277,22 @@ TEST(FeedProgram, PublishesAFolderOfScansWithScaledIntensities) {
     EXPECT_NE(feed.Err().find("skipped: PCD file \"" + folder.Path() + "/d.pcd\""), std::string::npos) << feed.Err();
 }
 
+TEST(FeedProgram, AScanWithAnExtensionNobodyReadsIsRefusedNamingTheExtensionsRead) {
+    TestConfig config;
+    TempDir folder;
+    // Read as KITTI records, these 64 bytes of a JPEG would be four points.
+    folder.Write("photo.jpg", std::string("\xff\xd8\xff\xe0") + std::string(60, 'j'));
+    const ProcessResult result =
+        RunProcess({kFeed, config.Path(), "--lidar", folder.Path() + "/photo.jpg", "--frames", "1"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("scan file \"" + folder.Path() +
+                              "/photo.jpg\" is not read: the extensions read are "
+                              ".bin, .pcd or .ply"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.out.find("points"), std::string::npos) << result.out;
+}
+
 TEST(FeedProgram, AFolderWithoutAReadableScanPublishesNothing) {
     TestConfig config;
     TempDir folder;

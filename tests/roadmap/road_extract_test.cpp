@@ -220,6 +220,23 @@ TEST(ExtractRoads, ReportsUnreadableExtractsWithLibosmiumErrors) {
     std::remove(corruptPbf.c_str());
 }
 
+// The first crash input libFuzzer found: an OSMHeader blob cut off after 24 bytes. The
+// extraction refuses it, or returns a consistent (empty) extract; it never crashes.
+TEST(ExtractRoads, ACutOffHeaderBlobIsRefusedOrGivesAConsistentExtract) {
+    const unsigned char kCrashInput[] = {0x00, 0x00, 0x00, 0x0d, 0x95, 0x09, 0x4f, 0x53, 0x01, 0x04, 0x65, 0x61,
+                                         0x9c, 0x9a, 0x52, 0x18, 0x38, 0x10, 0x2c, 0x1a, 0x32, 0x34, 0x78, 0xe2};
+    const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_crash.osm.pbf";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(kCrashInput), sizeof kCrashInput);
+    try {
+        const RoadExtract extract = ExtractRoads(path);
+        EXPECT_EQ(extract.colors.size(), extract.polylines.size());
+        EXPECT_EQ(extract.widths.size(), extract.polylines.size());
+    } catch (const std::exception& error) {
+        EXPECT_NE(std::string(error.what()), "");
+    }
+    std::remove(path.c_str());
+}
+
 // One way of osmium-tool's OPL output with locations: its highway value and node coordinates.
 struct ReferenceWay {
     bool hasHighway = false;

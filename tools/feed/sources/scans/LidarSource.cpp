@@ -40,7 +40,8 @@ std::unique_ptr<ScanReadAhead> OpenScans(const std::vector<std::string>& paths, 
                 bad.back() = true;
             }
         }
-        if (!readable) throw std::runtime_error("folder \"" + path + "\" holds no readable .bin, .pcd or .ply file");
+        if (!readable)
+            throw std::runtime_error("folder \"" + path + "\" holds no readable " + ReadableScanExtensions() + " file");
     }
     return std::make_unique<ScanReadAhead>(std::move(files), std::move(bad), intensityScale, framePoints,
                                            LidarSource::kReadAheadFrames, ReportLine);

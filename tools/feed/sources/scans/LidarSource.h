@@ -9,7 +9,7 @@
 #include "tools/feed/core/ProducerGroup.h"
 #include "tools/feed/sources/scans/ScanReadAhead.h"
 
-// LiDAR frames from point-cloud files (.bin, .pcd, .ply) and folders of them, one per
+// LiDAR frames from point-cloud files (those of kScanFormats) and folders of them, one per
 // tick, cycling through the files, read a few frames ahead on a thread of their own.
 class LidarSource : public FeedSource {
 public:

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "tools/feed/core/LidarFrame.h"
-#include "tools/feed/sources/scans/PcdReader.h"
-#include "tools/feed/sources/scans/PlyReader.h"
+#include "shm/SharedMemory.h"
+#include "tools/feed/core/RegularFile.h"
+#include "tools/feed/sources/scans/ScanFormats.h"
 
 namespace {
 
@@ -18,18 +18,38 @@ std::string LowerExtension(const std::string& path) {
     return extension;
 }
 
+const ScanFormat* FormatOf(const std::string& path) {
+    const std::string extension = LowerExtension(path);
+    for (const ScanFormat& format : kScanFormats) {
+        if (extension == format.extension) return &format;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 PointRecords LoadPointRecords(const std::string& path) {
-    const std::string extension = LowerExtension(path);
-    if (extension == ".pcd") return LoadPcdPoints(path);
-    if (extension == ".ply") return LoadPlyPoints(path);
-    return LoadKittiPoints(path);
+    const ScanFormat* format = FormatOf(path);
+    if (format == nullptr) {
+        // A FIFO, a device or a folder is named as such first, as every reader does.
+        ReadRegularFile(path, "scan file");
+        throw std::runtime_error("scan file \"" + shm::Printable(path) + "\" is not read: the extensions read are " +
+                                 ReadableScanExtensions());
+    }
+    return format->read(path);
 }
 
 bool IsPointCloudFileName(const std::string& path) {
-    const std::string extension = LowerExtension(path);
-    return extension == ".bin" || extension == ".pcd" || extension == ".ply";
+    return FormatOf(path) != nullptr;
+}
+
+std::string ReadableScanExtensions() {
+    std::string text;
+    const size_t count = std::size(kScanFormats);
+    for (size_t i = 0; i < count; ++i) {
+        text += (i == 0 ? "" : i + 1 == count ? " or " : ", ") + std::string(kScanFormats[i].extension);
+    }
+    return text;
 }
 
 std::vector<std::string> ListPointCloudFiles(const std::string& folder) {
