@@ -17,6 +17,7 @@
 #include "formats/VehicleMetadata.h"
 #include "shm/SHMManager.h"
 #include "support/Process.h"
+#include "support/TempFile.h"
 #include "support/TestConfig.h"
 #include "tools/feed/sources/nmea/NmeaSentence.h"
 
@@ -220,4 +221,39 @@ TEST(NmeaFeed, ThroughAGpsdStartedOnATcpSource) {
     feed.Signal(SIGTERM);
     EXPECT_EQ(feed.Wait(), 0) << feed.Err();
     close(connection);
+}
+
+TEST(NmeaFeed, FromAFileAtItsSentencesTimesAndOverUdp) {
+    TestConfig config(MapOnly());
+    // Two fixes a second apart in the file: the second comes no sooner than its time says.
+    const TempFile file(Sentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") + "\r\n" +
+                            Sentence("GPGGA,123520,4807.050,N,01131.010,E,1,08,0.9,545.4,M,46.9,M,,") + "\r\n",
+                        ".nmea");
+    ChildProcess fromFile({FEED_BIN, config.Path(), "--nmea", file.Path()});
+    ASSERT_TRUE(fromFile.WaitFor("NMEA position 48.1173000 11.5166667")) << fromFile.Err();
+    const auto first = std::chrono::steady_clock::now();
+    ASSERT_TRUE(fromFile.WaitFor("NMEA position 48.1175000 11.5168333")) << fromFile.Err();
+    EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count(), 0.9);
+    EXPECT_EQ(fromFile.Wait(), 0) << "the file played through ends the feed";
+
+    // A receiver sending datagrams, one sentence each.
+    const int probe = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    close(probe);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    ChildProcess overUdp({FEED_BIN, config.Path(), "--nmea", "udp://127.0.0.1:" + port});
+    ASSERT_TRUE(overUdp.WaitFor("NMEA: reading udp://127.0.0.1:" + port)) << overUdp.Err();
+    const int sender = socket(AF_INET, SOCK_DGRAM, 0);
+    const std::string gga = Sentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
+    ASSERT_EQ(sendto(sender, gga.data(), gga.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof address),
+              static_cast<ssize_t>(gga.size()));
+    EXPECT_TRUE(overUdp.WaitFor("NMEA position 48.1173000 11.5166667")) << overUdp.Err();
+    close(sender);
+    overUdp.Signal(SIGTERM);
+    EXPECT_EQ(overUdp.Wait(), 0) << overUdp.Err();
 }
