@@ -2,59 +2,64 @@
 #include <GL/glew.h>
 
 #include <cstdint>
+#include <utility>
 
-// Owning holders of GL names: each releases its object exactly once, can be
-// moved (the source is left holding 0) and never copied.
-
-class VertexArray {
+// Owning holder of one GL name: releases its object exactly once, can be moved (the
+// source is left holding 0 and its kind's state reset) and never copied. Kind makes
+// and deletes the names of one kind of object and carries whatever else it records.
+template <typename Kind>
+class GlHolder : public Kind {
 public:
-    VertexArray();  // generates a vertex-array name
-    ~VertexArray();
-    VertexArray(VertexArray&& other) noexcept;
-    VertexArray& operator=(VertexArray&& other) noexcept;
-    VertexArray(const VertexArray&) = delete;
-    VertexArray& operator=(const VertexArray&) = delete;
+    GlHolder() { Kind::Generate(name); }
+    ~GlHolder() { Release(); }
+    GlHolder(GlHolder&& other) noexcept
+        : Kind(std::exchange(static_cast<Kind&>(other), Kind{})), name(std::exchange(other.name, 0)) {}
+    GlHolder& operator=(GlHolder&& other) noexcept {
+        if (this != &other) {
+            Release();
+            static_cast<Kind&>(*this) = std::exchange(static_cast<Kind&>(other), Kind{});
+            name = std::exchange(other.name, 0);
+        }
+        return *this;
+    }
+    GlHolder(const GlHolder&) = delete;
+    GlHolder& operator=(const GlHolder&) = delete;
 
     GLuint Name() const { return name; }
-    void Release();
+    void Release() {
+        Kind::Delete(name);
+        name = 0;
+        static_cast<Kind&>(*this) = Kind{};
+    }
 
 private:
     GLuint name = 0;
 };
 
-class GpuBuffer {
-public:
-    GpuBuffer();  // generates a buffer name, size 0
-    ~GpuBuffer();
-    GpuBuffer(GpuBuffer&& other) noexcept;
-    GpuBuffer& operator=(GpuBuffer&& other) noexcept;
-    GpuBuffer(const GpuBuffer&) = delete;
-    GpuBuffer& operator=(const GpuBuffer&) = delete;
+struct VertexArrayKind {
+    static void Generate(GLuint& name);
+    static void Delete(GLuint& name);
+};
 
-    GLuint Name() const { return name; }
+struct TextureKind {
+    static void Generate(GLuint& name);
+    static void Delete(GLuint& name);
+};
+
+// A buffer records the size of its data store; one whose recorded size is 0 is not deleted.
+class GpuBufferKind {
+public:
     uint64_t Size() const { return size; }
     // Binds the buffer to the target, defines its data store and records the size.
     void Upload(GLenum target, uint64_t bytes, const void* data, GLenum usage);
-    // A buffer whose recorded size is 0 is not deleted; both fields become 0.
-    void Release();
+
+    static void Generate(GLuint& name);
+    void Delete(GLuint& name) const;
 
 private:
-    GLuint name = 0;
     uint64_t size = 0;
 };
 
-class Texture {
-public:
-    Texture();  // generates a texture name
-    ~Texture();
-    Texture(Texture&& other) noexcept;
-    Texture& operator=(Texture&& other) noexcept;
-    Texture(const Texture&) = delete;
-    Texture& operator=(const Texture&) = delete;
-
-    GLuint Name() const { return name; }
-    void Release();
-
-private:
-    GLuint name = 0;
-};
+using VertexArray = GlHolder<VertexArrayKind>;
+using Texture = GlHolder<TextureKind>;
+using GpuBuffer = GlHolder<GpuBufferKind>;
