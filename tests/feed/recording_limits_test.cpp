@@ -39,7 +39,9 @@ void ExpectWholeFrames(const fs::path& stream, const std::string& extension, siz
     for (const auto& entry : fs::directory_iterator(stream / "data")) {
         ++files;
         EXPECT_EQ(entry.path().extension(), extension) << entry.path();
-        if (bytes > 0) EXPECT_EQ(entry.file_size(), bytes) << entry.path();
+        if (bytes > 0) {
+            EXPECT_EQ(entry.file_size(), bytes) << entry.path();
+        }
     }
     EXPECT_EQ(files, frames) << stream;
     EXPECT_EQ(TimeLines(stream), frames) << stream;
