@@ -197,7 +197,7 @@ TEST(Ros2Bridge, NavSatFixWithHeadingAndSpeedBecomesTheMetadataRecord) {
 }
 
 TEST(Ros2Bridge, BadMessagesAreRefusedWithOneSummarisedLineEachAndPublishNothing) {
-    const std::vector<FieldSpec> xyzi = {{"x", 0, F32}, {"y", 4, F32}, {"z", 8, F32}, {"intensity", 12, F32}};
+    const std::vector<FieldLayout> xyzi = {{"x", 0, F32}, {"y", 4, F32}, {"z", 8, F32}, {"intensity", 12, F32}};
     const struct {
         const char* what;
         CloudLayout cloud;
@@ -337,7 +337,7 @@ TEST(Ros2Bridge, APublisherThatGoesAndComesBackIsReportedAndItsFramesFlowAgain) 
 TEST(Ros2Bridge, CloudsLargerThanTheFrameAreThinnedWithOneLineUnlessTheFrameHoldsThemAll) {
     std::vector<PointValues> many;
     for (int i = 0; i < 20000; ++i) many.push_back({1.0 + i, -0.5 * (i % 100), 0.25, 0.001 * (i % 1000)});
-    const std::vector<FieldSpec> xyzi = {{"x", 0, F32}, {"y", 4, F32}, {"z", 8, F32}, {"intensity", 12, F32}};
+    const std::vector<FieldLayout> xyzi = {{"x", 0, F32}, {"y", 4, F32}, {"z", 8, F32}, {"intensity", 12, F32}};
     const std::vector<LidarRecord> all = Records(many);
     std::vector<float> values;
     for (const LidarRecord& r : all) values.insert(values.end(), {r.x, r.y, r.z, r.intensity});

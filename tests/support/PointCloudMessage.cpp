@@ -17,14 +17,14 @@ void Put(uint8_t* at, double value, bool bigEndian) {
     std::memcpy(at, bytes, sizeof(T));
 }
 
-void Write(uint8_t* at, const FieldSpec& spec, const PointValues& v, bool bigEndian) {
-    const std::string name = spec.name;
+void Write(uint8_t* at, const FieldLayout& field, const PointValues& v, bool bigEndian) {
+    const std::string name = field.name;
     const double value = name == "x"           ? v.x
                          : name == "y"         ? v.y
                          : name == "z"         ? v.z
                          : name == "intensity" ? v.intensity
                                                : 7;
-    switch (spec.type) {
+    switch (field.type) {
         case PointFieldType::Int8:
             return Put<int8_t>(at, value, bigEndian);
         case PointFieldType::Uint8:
@@ -51,10 +51,11 @@ CloudMessage::CloudMessage(const CloudLayout& layout) {
     data.assign(static_cast<size_t>(rowStep) * layout.height, 0xAB);
     for (uint32_t p = 0; p < layout.points.size(); ++p) {
         uint8_t* point = data.data() + (p / layout.width) * rowStep + (p % layout.width) * layout.pointStep;
-        for (const FieldSpec& spec : layout.specs) Write(point + spec.offset, spec, layout.points[p], layout.bigEndian);
+        for (const FieldLayout& field : layout.fields)
+            Write(point + field.offset, field, layout.points[p], layout.bigEndian);
     }
-    for (const FieldSpec& spec : layout.specs) {
-        fields.push_back({const_cast<char*>(spec.name), spec.offset, static_cast<uint8_t>(spec.type), 1});
+    for (const FieldLayout& field : layout.fields) {
+        fields.push_back({const_cast<char*>(field.name), field.offset, static_cast<uint8_t>(field.type), 1});
     }
     message.header = {StampOf(1700000000000000000), const_cast<char*>("lidar")};
     message.height = layout.height;

@@ -6,7 +6,7 @@
 #include "tools/feed/sources/ros2/PointCloud2Decoder.h"
 
 // sensor_msgs/msg/PointCloud2 messages of any layout, for tests that publish them.
-struct FieldSpec {
+struct FieldLayout {
     const char* name;
     uint32_t offset;
     PointFieldType type;
@@ -19,7 +19,7 @@ struct PointValues {
 
 // The layout and points of a PointCloud2 the test publishes.
 struct CloudLayout {
-    std::vector<FieldSpec> specs;
+    std::vector<FieldLayout> fields;
     uint32_t width = 0, height = 1, pointStep = 16, rowPadding = 0;
     bool bigEndian = false;
     std::vector<PointValues> points;  // width x height, row by row
