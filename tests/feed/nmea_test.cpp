@@ -16,6 +16,7 @@
 
 #include "formats/VehicleMetadata.h"
 #include "shm/SHMManager.h"
+#include "support/LoopbackPort.h"
 #include "support/Process.h"
 #include "support/TempFile.h"
 #include "support/TestConfig.h"
@@ -237,14 +238,10 @@ TEST(NmeaFeed, FromAFileAtItsSentencesTimesAndOverUdp) {
     EXPECT_EQ(fromFile.Wait(), 0) << "the file played through ends the feed";
 
     // A receiver sending datagrams, one sentence each.
-    const int probe = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
+    address.sin_port = htons(EphemeralLoopbackPort());
     const std::string port = std::to_string(ntohs(address.sin_port));
     ChildProcess overUdp({FEED_BIN, config.Path(), "--nmea", "udp://127.0.0.1:" + port});
     ASSERT_TRUE(overUdp.WaitFor("NMEA: reading udp://127.0.0.1:" + port)) << overUdp.Err();

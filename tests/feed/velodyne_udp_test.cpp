@@ -11,6 +11,7 @@
 
 #include "formats/VehicleMetadata.h"
 #include "shm/SHMManager.h"
+#include "support/LoopbackPort.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/TempFile.h"
@@ -25,19 +26,6 @@
 namespace sv = synthetic_velodyne;
 
 namespace {
-
-// A port of 127.0.0.1 free a moment ago: the kernel's choice for a socket bound to port 0.
-uint16_t EphemeralPort() {
-    const int probe = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
-    return ntohs(address.sin_port);
-}
 
 class Sender {
 public:
@@ -93,7 +81,7 @@ TEST(VelodyneUdp, TheSamePacketsOverLoopbackGiveTheCapturesFrames) {
         const sv::Played expected = sv::Play(pcap, FeedOptions(), replayed);
         ASSERT_EQ(expected.frames.size(), 3u);
 
-        const uint16_t dataPort = EphemeralPort(), positionPort = EphemeralPort();
+        const uint16_t dataPort = EphemeralLoopbackPort(), positionPort = EphemeralLoopbackPort();
         SHMManager lidar(live.lidar.flagName, live.lidar.bufferPairs, LidarFrameBytes(sv::kFramePoints));
         SHMManager map(live.map.flagName, live.map.bufferPairs, kVehicleMetadataBytes);
         ChildProcess feed({FEED_BIN, live.Path(), "--velodyne-udp", "127.0.0.1:" + std::to_string(dataPort),
@@ -133,7 +121,7 @@ TEST(VelodyneUdp, APortInUseIsToldAndTheOtherSourcesGoOn) {
     TestConfigOptions options;
     options.mapPath = kMapNotRead;
     TestConfig config(options);
-    const uint16_t port = EphemeralPort();
+    const uint16_t port = EphemeralLoopbackPort();
     const int taken = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -184,7 +172,7 @@ TEST(VelodyneUdp, SeveralLiveSourcesRunTogetherInOneFeed) {
     options.mapPath = kMapNotRead;
     options.lidarPoints = sv::kFramePoints;
     TestConfig config(options);
-    const uint16_t dataPort = EphemeralPort();
+    const uint16_t dataPort = EphemeralLoopbackPort();
     ChildProcess feed({FEED_BIN, config.Path(), "--velodyne-udp", "127.0.0.1:" + std::to_string(dataPort),
                        "--velodyne-position-port", "0", "--nmea",
                        "tcp://127.0.0.1:" + std::to_string(ntohs(address.sin_port)), "--video", video, "--video",
