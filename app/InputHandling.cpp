@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "app/InspectionCamera.h"
+#include "app/OrbitCamera.h"
 #include "app/PointPick.h"
 #include "app/SceneGuides.h"
 #include "app/ViewerApp.h"

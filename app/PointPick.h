@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/InspectionCamera.h"
+#include "app/OrbitCamera.h"
 
 // The frame's point drawn nearest to the pixel (x, y from the 3D view's top left), within
 // `radius` pixels; of several as near, the one nearest the eye. Empty slots (the origin

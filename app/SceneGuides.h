@@ -2,7 +2,7 @@
 #include <glm/glm.hpp>
 #include <vector>
 
-#include "app/InspectionCamera.h"
+#include "app/OrbitCamera.h"
 
 // What is drawn over the 3D view to read sizes off it: with the guides on (key X) a ground
 // grid, the sensor's axes and a scale bar; always the points picked for a measurement

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/FlyCamera.h"
-#include "app/InspectionCamera.h"
+#include "app/OrbitCamera.h"
 #include "app/OverlayShown.h"
 #include "config/ArgsParser.h"
 #include "console/Console.h"

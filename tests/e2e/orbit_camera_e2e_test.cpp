@@ -133,7 +133,7 @@ float MissOnceDrawn(const std::string& name, const Expected& camera) {
 
 }  // namespace
 
-TEST(InspectionCamera, PresetsOrbitWheelAndFitPutABoxsCornersWhereTheMatricesSay) {
+TEST(OrbitCamera, PresetsOrbitWheelAndFitPutABoxsCornersWhereTheMatricesSay) {
     const TempDir folder;
     const std::string scan = folder.Write("box.bin", BoxScan());
     ChildProcess viewer({KORVANE_BIN, "view", scan});

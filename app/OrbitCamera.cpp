@@ -1,4 +1,4 @@
-#include "app/InspectionCamera.h"
+#include "app/OrbitCamera.h"
 
 #include <algorithm>
 #include <cmath>
