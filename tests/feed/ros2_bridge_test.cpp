@@ -176,11 +176,17 @@ TEST(Ros2Bridge, NavSatFixWithHeadingAndSpeedBecomesTheMetadataRecord) {
     const double yaw = 0.7;  // radians counter-clockwise from east
     imu.orientation = {0, 0, std::sin(yaw / 2), std::cos(yaw / 2)};
     dds_write(heading.Get(), &imu);
-    // The feed takes heading and speed before the fix of the same wake; wait for them to be in.
+    // Heading and speed are read on threads of their own, so a fix may come in before them:
+    // the fix is sent again until its record carries both.
     ASSERT_TRUE(WaitForReaders(navSat.Get()));
-    fix(0, 47.4979, 19.0402, 112.5);
-    ASSERT_TRUE(NextFrame(map));
-    VehicleMetadata record = read();
+    VehicleMetadata record;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        fix(0, 47.4979, 19.0402, 112.5);
+        ASSERT_TRUE(NextFrame(map));
+        record = read();
+        if (record.unused1 != 0.0f && record.unused2 != 0.0f) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     EXPECT_EQ(record.unused0, 112.5f);
     EXPECT_EQ(record.latitude, 47.4979f);
     EXPECT_EQ(record.longitude, 19.0402f);
