@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The median, 95th percentile and worst of a set of timed samples: the median says what a
@@ -29,6 +30,14 @@ double SecondsOf(Body&& body) {
     const auto start = std::chrono::steady_clock::now();
     body();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The spread of `repeats` calls of body(repeat), in seconds.
+template <typename Body>
+TimeSpread SpreadOfCalls(int repeats, Body&& body) {
+    std::vector<double> samples;
+    for (int repeat = 0; repeat < repeats; ++repeat) samples.push_back(SecondsOf([&] { body(repeat); }));
+    return SpreadOf(std::move(samples));
 }
 
 // "median 1.23 p95 1.50 worst 2.00 <unit>", the figures scaled by `scale` (1e3 for ms).

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "bench/MedianTime.h"
+#include "bench/TimeSpread.h"
 #include "formats/LidarFrameFormat.h"
 #include "lidar/GroundPlaneFit.h"
 #include "support/ReferenceGroundSearch.h"
@@ -17,8 +17,9 @@
 namespace {
 
 template <typename F>
-double MedianMilliseconds(int runs, F&& run) {
-    return 1000.0 * MedianSeconds(runs, run);
+TimeSpread Milliseconds(int runs, F&& run) {
+    const TimeSpread seconds = SpreadOfCalls(runs, run);
+    return {seconds.median * 1e3, seconds.p95 * 1e3, seconds.worst * 1e3};
 }
 
 }  // namespace
@@ -43,9 +44,9 @@ int main() {
         same = same && SearchGroundInliers(fitter, candidates, 0.2f, 1.0f).inliers ==
                            ReferenceSearch(seed, candidates, 0.2f, 1.0f);
     }
-    const double referenceOnly = MedianMilliseconds(
-        runs, [&](int i) { ReferenceSearch(1000u + static_cast<uint32_t>(i), candidates, 0.2f, 1.0f); });
-    const double search = MedianMilliseconds(runs, [&](int i) {
+    const TimeSpread referenceOnly =
+        Milliseconds(runs, [&](int i) { ReferenceSearch(1000u + static_cast<uint32_t>(i), candidates, 0.2f, 1.0f); });
+    const TimeSpread search = Milliseconds(runs, [&](int i) {
         PlaneFitter fitter;
         fitter.generator.seed(1000u + static_cast<uint32_t>(i));
         SearchGroundInliers(fitter, candidates, 0.2f, 1.0f);
@@ -54,17 +55,21 @@ int main() {
     std::ostringstream sink;
     std::streambuf* console = std::cout.rdbuf(sink.rdbuf());
     PlaneFitter fitter;
-    const double fit = MedianMilliseconds(runs, [&](int) {
+    const TimeSpread fit = Milliseconds(runs, [&](int) {
         FitGroundPlane(fitter, points, 0.2f, 1.0f, [](const glm::vec3& p) { return p.y <= -1.0f; });
     });
     std::cout.rdbuf(console);
 
-    std::printf("reference loop (count over all candidates): %8.3f ms per fit\n", referenceOnly);
-    std::printf("SearchGroundInliers:                        %8.3f ms per fit  (%.1fx faster)\n", search,
-                referenceOnly / search);
+    std::printf("medians, p95 and worst in brackets:\n");
+    std::printf("reference loop (count over all candidates): %8.3f ms per fit  (p95 %.3f, worst %.3f)\n",
+                referenceOnly.median, referenceOnly.p95, referenceOnly.worst);
+    std::printf("SearchGroundInliers:                        %8.3f ms per fit  (p95 %.3f, worst %.3f; %.1fx faster)\n",
+                search.median, search.p95, search.worst, referenceOnly.median / search.median);
     std::printf(
-        "FitGroundPlane (whole fit):                 %8.3f ms per fit  (%.1fx faster, %.0f%% of a 60 Hz frame)\n", fit,
-        referenceOnly / fit, fit / (1000.0 / 60.0) * 100.0);
+        "FitGroundPlane (whole fit):                 %8.3f ms per fit  (p95 %.3f, worst %.3f; %.1fx faster, %.0f%% of "
+        "a "
+        "60 Hz frame)\n",
+        fit.median, fit.p95, fit.worst, referenceOnly.median / fit.median, fit.median / (1000.0 / 60.0) * 100.0);
     std::printf("same inliers as the reference for %d seeds: %s\n", runs, same ? "yes" : "NO");
     return same ? 0 : 1;
 }

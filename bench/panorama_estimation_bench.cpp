@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/TimeSpread.h"
 #include "formats/CameraImageFormat.h"
 #include "panorama/CameraGrayscale.h"
 #include "panorama/HomographyEstimator.h"
@@ -36,16 +37,6 @@ const std::array<float, 9> kK = {1400, 0, 960, 0, 1400, 600, 0, 0, 1};
 
 double Since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-struct Spread {
-    double median, p95, worst;
-};
-
-Spread SpreadOf(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    const size_t p95 = std::min(samples.size() - 1, static_cast<size_t>(std::ceil(0.95 * samples.size())) - 1);
-    return {samples[samples.size() / 2], samples[p95], samples.back()};
 }
 
 // Four cameras 20 degrees apart, 69-degree fields of view, tilted 10 degrees down.
@@ -174,7 +165,7 @@ void CompareWithStitcher(const Views& views) {
             stitcher.push_back(seconds);
             stitcherError = std::max(stitcherError, StitcherWorstError(views, pipeline->cameras()));
         }
-        const Spread o = SpreadOf(ours), d = SpreadOf(detections);
+        const TimeSpread o = SpreadOf(ours), d = SpreadOf(detections);
         std::printf(
             "%2d thread(s): ours     %6.1f ms median, %6.1f p95, %6.1f worst (detection %5.1f ms median) | "
             "worst error %5.2f px%s\n",
@@ -184,7 +175,7 @@ void CompareWithStitcher(const Views& views) {
             std::printf("%2d thread(s): Stitcher failed on every run\n", threads);
             continue;
         }
-        const Spread s = SpreadOf(stitcher);
+        const TimeSpread s = SpreadOf(stitcher);
         std::printf(
             "%2d thread(s): Stitcher %6.1f ms median, %6.1f p95, %6.1f worst | worst error %5.2f px%s | "
             "ours / Stitcher %.2f\n",
@@ -231,7 +222,7 @@ void MeasureFramesDuringEstimations(const Views& views) {
         if (wasRunning && !running) ++estimations;
         wasRunning = running;
     }
-    const Spread f = SpreadOf(frames), s = SpreadOf(starting);
+    const TimeSpread f = SpreadOf(frames), s = SpreadOf(starting);
     std::printf(
         "frames during 10 estimations: %zu frames, %.1f ms median, %.1f p95, %.1f worst; the 10 that start "
         "one: %.1f ms median, %.1f worst\n",

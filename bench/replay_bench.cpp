@@ -1,8 +1,8 @@
 // What a replay spends on one frame before it publishes it: a KITTI-sized LiDAR .bin
 // (120 000 points) read and thinned into a frame, a KITTI-sized rectified camera image
 // (1242 x 375 PNG) read, resized and encoded, and a real scan (the 88 206-point octomap
-// scan of the shared data) read from PCD in each encoding and from binary PLY. Median
-// of the repeats; files are written to /tmp first, so the page cache holds them.
+// scan of the shared data) read from PCD in each encoding and from binary PLY. Median,
+// 95th percentile and worst of the repeats; files are written to /tmp first, so the page cache holds them.
 //
 //     replay_bench [REPEATS]     (default 20)
 #include <unistd.h>
@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/MedianTime.h"
+#include "bench/PcdText.h"
+#include "bench/TimeSpread.h"
 #include "support/CompressedPcdData.h"
 #include "support/TestData.h"
 #include "tools/feed/core/CameraPayload.h"
@@ -34,14 +35,9 @@ std::string Bytes(const void* data, size_t size) {
     return std::string(static_cast<const char*>(data), size);
 }
 
-std::string PcdHeader(size_t points, const char* data) {
-    return "VERSION 0.7\nFIELDS x y z intensity\nSIZE 4 4 4 4\nTYPE F F F F\nCOUNT 1 1 1 1\nWIDTH " +
-           std::to_string(points) + "\nHEIGHT 1\nVIEWPOINT 0 0 0 1 0 0 0\nPOINTS " + std::to_string(points) +
-           "\nDATA " + data + "\n";
-}
-
-void Report(const char* what, double seconds) {
-    std::printf("%-44s %8.2f ms  (%6.0f per second)\n", what, seconds * 1e3, 1.0 / seconds);
+void Report(const char* what, const TimeSpread& seconds) {
+    std::printf("%-44s %8.2f ms  (%6.0f per second)  p95 %8.2f  worst %8.2f ms\n", what, seconds.median * 1e3,
+                1.0 / seconds.median, seconds.p95 * 1e3, seconds.worst * 1e3);
 }
 
 }  // namespace
@@ -58,7 +54,7 @@ int main(int argc, char** argv) {
     WriteFile(bin, Bytes(velodyne.data(), velodyne.size() * sizeof(float)));
     std::vector<uint8_t> frame(kLidarFrameBytes);
     Report("KITTI .bin, 120 000 points, to a frame",
-           MedianSeconds(repeats, [&](int) { FillLidarFrame(LoadPointRecords(bin), frame.data()); }));
+           SpreadOfCalls(repeats, [&](int) { FillLidarFrame(LoadPointRecords(bin), frame.data()); }));
 
     // A rectified KITTI camera image at its own size and shrunk for a 640 x 480 configuration.
     cv::Mat photo = cv::imread(TestDataPath("images/park-4000x3000.jpg"));
@@ -67,20 +63,14 @@ int main(int argc, char** argv) {
     const std::string png = folder + "/image.png";
     cv::imwrite(png, rectified);
     Report("1242 x 375 PNG to a camera payload",
-           MedianSeconds(repeats, [&](int) { EncodeCameraPayload(LoadCameraImage(png, 1242, 375)); }));
+           SpreadOfCalls(repeats, [&](int) { EncodeCameraPayload(LoadCameraImage(png, 1242, 375)); }));
     Report("1242 x 375 PNG to a 640 x 193 payload",
-           MedianSeconds(repeats, [&](int) { EncodeCameraPayload(LoadCameraImage(png, 640, 193)); }));
+           SpreadOfCalls(repeats, [&](int) { EncodeCameraPayload(LoadCameraImage(png, 640, 193)); }));
 
     // The real scan in every encoding.
     const PointRecords scan = LoadPointRecords(TestDataPath("pointclouds/octomap_scan.pcd"));
     const size_t points = scan.size() / 4;
-    std::string ascii = PcdHeader(points, "ascii");
-    for (size_t i = 0; i < points; ++i) {
-        char line[96];
-        std::snprintf(line, sizeof line, "%.7g %.7g %.7g %.7g\n", scan[i * 4], scan[i * 4 + 1], scan[i * 4 + 2],
-                      scan[i * 4 + 3]);
-        ascii += line;
-    }
+    const std::string ascii = AsciiPcd(scan);
     std::string columns;
     for (int field = 0; field < 4; ++field)
         for (size_t i = 0; i < points; ++i) columns += Bytes(&scan[i * 4 + field], 4);
@@ -104,7 +94,7 @@ int main(int argc, char** argv) {
     for (const auto& file : files) {
         const std::string path = folder + "/" + file.name;
         WriteFile(path, file.bytes);
-        Report(file.what, MedianSeconds(repeats, [&](int) { FillLidarFrame(LoadPointRecords(path), frame.data()); }));
+        Report(file.what, SpreadOfCalls(repeats, [&](int) { FillLidarFrame(LoadPointRecords(path), frame.data()); }));
     }
     std::filesystem::remove_all(folder);
     return 0;

@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "bench/GeneratedCity.h"
-#include "bench/MedianTime.h"
 #include "bench/TimeSpread.h"
 #include "roadmap/RoadExtract.h"
 #include "roadmap/RoadMap.h"
@@ -45,10 +44,11 @@ size_t PlainLocationRead(const std::string& path) {
 
 void CompareExtraction(const char* label, const char* cores, const std::string& path, int repeats) {
     size_t ways = 0;
-    const double plain = MedianSeconds(repeats, [&](int) { PlainLocationRead(path); });
-    const double extract = MedianSeconds(repeats, [&](int) { ways = ExtractRoads(path).polylines.size(); });
-    std::printf("%-34s %-9s %7zu ways  plain read %8.1f ms  ExtractRoads %8.1f ms  ratio %.2f\n", label, cores, ways,
-                plain * 1e3, extract * 1e3, extract / plain);
+    const TimeSpread plain = SpreadOfCalls(repeats, [&](int) { PlainLocationRead(path); });
+    const TimeSpread extract = SpreadOfCalls(repeats, [&](int) { ways = ExtractRoads(path).polylines.size(); });
+    std::printf("%-34s %-9s %7zu ways  plain read %s  ExtractRoads %s  ratio %.2f (p95 %.2f)\n", label, cores, ways,
+                Shown(plain, 1e3, "ms").c_str(), Shown(extract, 1e3, "ms").c_str(), extract.median / plain.median,
+                extract.p95 / plain.p95);
     std::fflush(stdout);
 }
 
@@ -156,11 +156,11 @@ void LoadFigures(const char* label, size_t ways) {
             glFinish();
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             const double more = ResidentMiB() - before;
-            const double extract = MedianSeconds(3, [&](int) { ExtractRoads(path); });
+            const TimeSpread extract = SpreadOfCalls(3, [&](int) { ExtractRoads(path); });
             std::printf(
-                "%-34s %7d ways  load %7.1f ms (ExtractRoads alone %6.1f ms)  resident %6.1f MiB more than an "
+                "%-34s %7d ways  load %7.1f ms (ExtractRoads alone %s)  resident %6.1f MiB more than an "
                 "empty map (%.0f B per way)\n",
-                label, map.layers[0]->polylineCount, seconds * 1e3, extract * 1e3, more,
+                label, map.layers[0]->polylineCount, seconds * 1e3, Shown(extract, 1e3, "ms").c_str(), more,
                 more * (1 << 20) / map.layers[0]->polylineCount);
         }
     }

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/TimeSpread.h"
 #include "formats/CameraImageFormat.h"
 #include "formats/LidarFrameFormat.h"
 #include "formats/VehicleMetadata.h"
@@ -236,10 +237,10 @@ void Run(const char* title, const std::string& senderNamespace, const std::strin
     Print("position", positions, times->frames, kVehicleMetadataBytes / 1e6, seconds);
     std::vector<double> calls;
     for (int k = 0; k < times->frames; ++k) calls.push_back(times->cameraCallNs[k] / 1e6);
-    std::sort(calls.begin(), calls.end());
     if (!calls.empty()) {
-        std::printf("  the sink's call publishing 4 cameras: median %.2f ms, worst %.2f ms\n", calls[calls.size() / 2],
-                    calls.back());
+        const TimeSpread call = SpreadOf(calls);
+        std::printf("  the sink's call publishing 4 cameras: median %.2f ms, p95 %.2f ms, worst %.2f ms\n", call.median,
+                    call.p95, call.worst);
     }
     munmap(times, sizeof(SendTimes));
 }

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/TimeSpread.h"
 #include "formats/LidarFrameFormat.h"
 #include "support/TestData.h"
 #include "tools/feed/sources/cameras/CameraView.h"
@@ -14,16 +15,6 @@
 #include "tools/feed/sources/simulation/Simulation.h"
 
 namespace {
-
-struct Spread {
-    double median, p95, worst;
-};
-
-Spread SpreadOf(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    return {samples[samples.size() / 2], samples[std::min(samples.size() - 1, samples.size() * 95 / 100)],
-            samples.back()};
-}
 
 template <typename Body>
 std::vector<double> Timed(int count, Body&& body) {
@@ -36,7 +27,7 @@ std::vector<double> Timed(int count, Body&& body) {
     return samples;
 }
 
-void Print(const char* what, const Spread& spread) {
+void Print(const char* what, const TimeSpread& spread) {
     std::printf("%-44s %8.2f %8.2f %8.2f\n", what, spread.median, spread.p95, spread.worst);
 }
 
@@ -61,13 +52,13 @@ int main() {
     std::printf("world and index from the extract: %.2f s; %zu road segments, %zu walls, %zu poles\n", loadSeconds,
                 simulation.World().roads.size(), simulation.World().walls.size(), simulation.World().poles.size());
     std::printf("%-44s %8s %8s %8s\n", "ms per item, over 40 poses of the demo drive", "median", "p95", "worst");
-    const Spread lidar = SpreadOf(
+    const TimeSpread lidar = SpreadOf(
         Timed(poses, [&](int i) { simulation.Lidar().Scan(simulation.Index(), pose(i), static_cast<uint32_t>(i)); }));
     Print("LiDAR frame, 14976 beams, one thread", lidar);
-    const Spread one = SpreadOf(
+    const TimeSpread one = SpreadOf(
         Timed(poses, [&](int i) { RenderCamera(simulation.Index(), pose(i), settings.mountHeight, camera, 1); }));
     Print("camera image 640 x 480, one thread", one);
-    const Spread all = SpreadOf(
+    const TimeSpread all = SpreadOf(
         Timed(poses, [&](int i) { RenderCamera(simulation.Index(), pose(i), settings.mountHeight, camera, cores); }));
     char label[64];
     std::snprintf(label, sizeof label, "camera image 640 x 480, %u threads", cores);

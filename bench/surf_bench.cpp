@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/MedianTime.h"
+#include "bench/TimeSpread.h"
 #include "panorama/surf/Surf.h"
 #include "support/TestData.h"
 
@@ -28,7 +28,7 @@ cv::Mat WorkingImage() {
 }
 
 struct Timing {
-    double seconds;
+    TimeSpread seconds;
     size_t keypoints;
 };
 
@@ -36,8 +36,8 @@ Timing Time(cv::Feature2D& detector, const cv::Mat& image, int runs) {
     std::vector<cv::KeyPoint> keypoints;
     cv::Mat descriptors;
     detector.detectAndCompute(image, cv::noArray(), keypoints, descriptors);  // warm-up
-    const double seconds =
-        MedianSeconds(runs, [&](int) { detector.detectAndCompute(image, cv::noArray(), keypoints, descriptors); });
+    const TimeSpread seconds =
+        SpreadOfCalls(runs, [&](int) { detector.detectAndCompute(image, cv::noArray(), keypoints, descriptors); });
     return {seconds, keypoints.size()};
 }
 
@@ -104,23 +104,25 @@ int main() {
     const cv::Ptr<Surf> surf = Surf::create(100, 4, 3, false, false);
     const cv::Ptr<cv::SIFT> sift = cv::SIFT::create();
     const int allThreads = cv::getNumThreads();
-    std::printf("image 1920 x 1200 (park-4000x3000.jpg resized and cropped), median of 5 runs\n");
+    std::printf("image 1920 x 1200 (park-4000x3000.jpg resized and cropped), median of 5 runs (p95, worst)\n");
     double surfSingle = 0, siftSingle = 0;
     for (int threads : {1, allThreads}) {
         cv::setNumThreads(threads);
         const Timing ours = Time(*surf, image, 5);
         const Timing theirs = Time(*sift, image, 5);
         if (threads == 1) {
-            surfSingle = ours.seconds;
-            siftSingle = theirs.seconds;
+            surfSingle = ours.seconds.median;
+            siftSingle = theirs.seconds.median;
         }
         std::printf(
-            "%2d thread(s): Surf %7.1f ms %6zu key points | SIFT %7.1f ms %6zu key points | Surf/SIFT time %.3f%s\n",
-            threads, ours.seconds * 1e3, ours.keypoints, theirs.seconds * 1e3, theirs.keypoints,
-            ours.seconds / theirs.seconds, threads == 1 ? " (target: at most 0.333)" : "");
+            "%2d thread(s): Surf %7.1f ms (%.1f, %.1f) %6zu key points | SIFT %7.1f ms (%.1f, %.1f) %6zu key points | "
+            "Surf/SIFT time %.3f%s\n",
+            threads, ours.seconds.median * 1e3, ours.seconds.p95 * 1e3, ours.seconds.worst * 1e3, ours.keypoints,
+            theirs.seconds.median * 1e3, theirs.seconds.p95 * 1e3, theirs.seconds.worst * 1e3, theirs.keypoints,
+            ours.seconds.median / theirs.seconds.median, threads == 1 ? " (target: at most 0.333)" : "");
         if (threads != 1)
-            std::printf("   speed-up over one thread: Surf %.2fx, SIFT %.2fx\n", surfSingle / ours.seconds,
-                        siftSingle / theirs.seconds);
+            std::printf("   speed-up over one thread: Surf %.2fx, SIFT %.2fx\n", surfSingle / ours.seconds.median,
+                        siftSingle / theirs.seconds.median);
     }
     cv::setNumThreads(allThreads);
 

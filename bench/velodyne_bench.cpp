@@ -42,7 +42,7 @@ void DecodeRates(double seconds) {
             VelodyneDecoder decoder(sixtyFour ? std::optional(model) : std::nullopt,
                                     sixtyFour ? std::optional(geometry) : std::nullopt);
             std::vector<VelodyneFiring> firings;
-            std::vector<double> rates;
+            std::vector<double> packetSeconds;
             size_t returned = 0;
             for (int round = 0; round < 5; ++round) {
                 size_t decoded = 0;
@@ -56,16 +56,16 @@ void DecodeRates(double seconds) {
                     decoded += capture.packets.size();
                     elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 }
-                rates.push_back(static_cast<double>(decoded) / elapsed);
+                packetSeconds.push_back(elapsed / static_cast<double>(decoded));
             }
-            const TimeSpread spread = SpreadOf(rates);
+            const TimeSpread spread = SpreadOf(packetSeconds);
             const double sensor = PacketRate(model);
             std::printf(
-                "  %-12s %-9s median %9.0f  lowest %9.0f packets/s  = %5.0f x the sensor's %4.0f/s (%.2f %% of a "
-                "core)%s\n",
-                ModelName(model), mode == kVelodyneDual ? "dual" : "strongest", spread.median,
-                *std::min_element(rates.begin(), rates.end()), spread.median / sensor, sensor,
-                100.0 * sensor / spread.median, returned == 0 ? " (no returns?)" : "");
+                "  %-12s %-9s median %9.0f  p95 %9.0f  lowest %9.0f packets/s  = %5.0f x the sensor's %4.0f/s (%.2f %% "
+                "of a core)%s\n",
+                ModelName(model), mode == kVelodyneDual ? "dual" : "strongest", 1 / spread.median, 1 / spread.p95,
+                1 / spread.worst, 1 / spread.median / sensor, sensor, 100.0 * sensor * spread.median,
+                returned == 0 ? " (no returns?)" : "");
         }
     }
 }

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/ViewerApp.h"
+#include "bench/TimeSpread.h"
 #include "formats/CameraImageFormat.h"
 #include "support/TestData.h"
 #include "tools/feed/sources/cameras/CameraView.h"
@@ -75,7 +76,8 @@ pid_t Spawn(const std::vector<std::string>& args) {
 }
 
 struct Figures {
-    double medianMs, meanMs, arrivalMeanMs;
+    TimeSpread frameMs;
+    double meanMs, arrivalMeanMs;
     int arrivals;
 };
 
@@ -110,8 +112,7 @@ Figures Run(ViewerApp& app, bool everyFrame) {
     figures.meanMs = std::accumulate(all.begin(), all.end(), 0.0) / all.size();
     figures.arrivals = static_cast<int>(arrival.size());
     figures.arrivalMeanMs = arrival.empty() ? 0 : std::accumulate(arrival.begin(), arrival.end(), 0.0) / arrival.size();
-    std::nth_element(all.begin(), all.begin() + all.size() / 2, all.end());
-    figures.medianMs = all[all.size() / 2];
+    figures.frameMs = SpreadOf(all);
     return figures;
 }
 
@@ -176,8 +177,10 @@ int main() {
                         kHeight, kFrames);
             for (const auto& [label, f] : {std::pair{"texture array after new images", onArrival},
                                            std::pair{"texture array every frame    ", everyFrame}}) {
-                std::printf("  %s  median %6.2f ms  mean %6.2f ms  (%d frames with new images, %.2f ms each)\n", label,
-                            f.medianMs, f.meanMs, f.arrivals, f.arrivalMeanMs);
+                std::printf(
+                    "  %s  median %6.2f ms  p95 %6.2f ms  worst %6.2f ms  mean %6.2f ms  (%d frames with new images, "
+                    "%.2f ms each)\n",
+                    label, f.frameMs.median, f.frameMs.p95, f.frameMs.worst, f.meanMs, f.arrivals, f.arrivalMeanMs);
             }
         }
     }
