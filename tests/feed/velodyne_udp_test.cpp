@@ -5,11 +5,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <opencv2/videoio.hpp>
+#include <thread>
 
-#include "formats/VehicleMetadata.h"
 #include "shm/SHMManager.h"
 #include "support/LoopbackPort.h"
 #include "support/Process.h"
@@ -19,9 +20,11 @@
 #include "support/TestData.h"
 #include "support/feed/SyntheticVelodyne.h"
 #include "support/feed/VelodyneCapturePlay.h"
+#include "tools/feed/sources/velodyne/Hdl64Calibration.h"
 #include "tools/feed/sources/velodyne/RevolutionCutter.h"
 #include "tools/feed/sources/velodyne/VelodyneDecoder.h"
 #include "tools/feed/sources/velodyne/VelodynePacket.h"
+#include "tools/feed/sources/velodyne/VelodyneSetup.h"
 
 namespace sv = synthetic_velodyne;
 
@@ -45,8 +48,8 @@ private:
 };
 
 // The packets in which a new revolution begins.
-std::vector<size_t> CutPackets(const sv::Capture& capture) {
-    VelodyneDecoder decoder(std::nullopt, std::nullopt);
+std::vector<size_t> CutPackets(const sv::Capture& capture, const FeedOptions& options) {
+    VelodyneDecoder decoder = MakeVelodyneDecoder(options);
     RevolutionCutter cutter;
     std::vector<VelodyneFiring> firings;
     std::vector<size_t> cuts;
@@ -59,6 +62,37 @@ std::vector<size_t> CutPackets(const sv::Capture& capture) {
     return cuts;
 }
 
+// True once the socket bound to the port holds nothing unread (within 20 s).
+bool WaitUntilRead(uint16_t port) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (auto queue = LoopbackUdpQueue(port); queue && std::chrono::steady_clock::now() < deadline;
+         queue = LoopbackUdpQueue(port)) {
+        if (queue->queuedBytes == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// Sends packets in bursts that fit any receive buffer, each once the feed has read the
+// one before, so that the kernel drops none however busy the machine is.
+class PacedSender {
+public:
+    explicit PacedSender(uint16_t watchedPort) : watchedPort(watchedPort) {}
+    void Send(const std::vector<uint8_t>& payload, uint16_t port) {
+        if (++inBurst == kBurst) {
+            inBurst = 0;
+            WaitUntilRead(watchedPort);
+        }
+        sender.Send(payload, port);
+    }
+
+private:
+    static constexpr int kBurst = 40;  // 40 packets take about 90 kB of the default 208 kB
+    uint16_t watchedPort;
+    int inBurst = 0;
+    Sender sender;
+};
+
 bool Same(const std::vector<LidarRecord>& a, const std::vector<LidarRecord>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(LidarRecord)) == 0;
 }
@@ -66,54 +100,86 @@ bool Same(const std::vector<LidarRecord>& a, const std::vector<LidarRecord>& b) 
 }  // namespace
 
 TEST(VelodyneUdp, TheSamePacketsOverLoopbackGiveTheCapturesFrames) {
-    for (const auto& [model, mode] :
-         {std::pair{VelodyneModel::Vlp16, kVelodyneStrongest}, std::pair{VelodyneModel::Hdl32e, kVelodyneDual}}) {
-        SCOPED_TRACE(ModelName(model));
-        TempDir folder;
-        const sv::Capture capture = sv::Packets(BuiltInGeometry(model), mode, 2.5, 90.0);
-        const std::string pcap = folder.Write("capture.pcap", "");
-        sv::WritePcap(pcap, capture);
-        TestConfigOptions options;
-        options.cameras = 0;
-        options.mapPath = kMapNotRead;
-        options.lidarPoints = sv::kFramePoints;
-        TestConfig replayed(options), live(options);
-        const sv::Played expected = sv::Play(pcap, FeedOptions(), replayed);
-        ASSERT_EQ(expected.frames.size(), 3u);
-
-        const uint16_t dataPort = EphemeralLoopbackPort(), positionPort = EphemeralLoopbackPort();
-        SHMManager lidar(live.lidar.flagName, live.lidar.bufferPairs, LidarFrameBytes(sv::kFramePoints));
-        SHMManager map(live.map.flagName, live.map.bufferPairs, kVehicleMetadataBytes);
-        ChildProcess feed({FEED_BIN, live.Path(), "--velodyne-udp", "127.0.0.1:" + std::to_string(dataPort),
-                           "--velodyne-position-port", std::to_string(positionPort)});
-        ASSERT_TRUE(feed.WaitFor("Velodyne: listening on 127.0.0.1:" + std::to_string(dataPort))) << feed.Err();
-
-        Sender sender;
-        sender.Send(std::vector<uint8_t>(100, 0xEE), dataPort);  // a packet that is no data packet
-        const std::vector<size_t> cuts = CutPackets(capture);
-        ASSERT_EQ(cuts.size(), 2u);
-        size_t sent = 0;
-        std::vector<LidarRecord> records(sv::kFramePoints);
-        // Each revolution is published once the first packet of the next arrives: send up
-        // to it, then wait for the frame before sending on, so that none is replaced unseen.
-        for (size_t r = 0; r < cuts.size(); ++r) {
-            for (; sent <= cuts[r]; ++sent) {
-                sender.Send(capture.packets[sent], dataPort);
-                if (sent % 10 == 9) sender.Send(capture.positions[sent / 10], positionPort);
-            }
-            ASSERT_TRUE(feed.WaitFor("Velodyne revolution " + std::to_string(r + 1) + ": ")) << feed.Err();
-            ASSERT_TRUE(lidar.FlagChanged());
-            lidar.ReadBuffer(records.data(), 0);
-            EXPECT_TRUE(Same(sv::NonEmpty(records), expected.frames[r])) << "revolution " << r + 1;
+    TempDir folder;
+    const std::string calibration = folder.Write("hdl64e.yaml", sv::Hdl64CalibrationYaml());
+    const VelodyneModel models[] = {VelodyneModel::Vlp16, VelodyneModel::PuckHiRes, VelodyneModel::Vlp32c,
+                                    VelodyneModel::Hdl32e, VelodyneModel::Hdl64e};
+    for (const VelodyneModel model : models) {
+        const bool hdl64e = model == VelodyneModel::Hdl64e;
+        // The HDL-64E's packets do not name it.
+        FeedOptions decoding;
+        std::vector<std::string> modelOptions;
+        if (hdl64e) {
+            decoding.velodyneModel = "hdl64e";
+            decoding.velodyneCalibration = calibration;
+            modelOptions = {"--velodyne-model", "hdl64e", "--velodyne-calibration", calibration};
         }
-        EXPECT_TRUE(map.FlagChanged()) << "the position packets' fixes";
-        feed.Signal(SIGTERM);
-        EXPECT_EQ(feed.Wait(), 0);
-        EXPECT_NE(feed.Err().find("korvane-feed: Velodyne: a data packet with not 1206 bytes (not decoded; told once)"),
-                  std::string::npos)
-            << feed.Err();
-        EXPECT_NE(feed.Err().find("korvane-feed: Velodyne: 2 revolutions, "), std::string::npos) << feed.Err();
-        EXPECT_NE(feed.Err().find("; 1 data packets not decoded: 1 not 1206 bytes"), std::string::npos) << feed.Err();
+        const VelodyneGeometry geometry = hdl64e ? LoadHdl64Calibration(calibration) : BuiltInGeometry(model);
+        for (const uint8_t mode : {kVelodyneStrongest, kVelodyneLast, kVelodyneDual}) {
+            SCOPED_TRACE(std::string(ModelName(model)) + " mode " + std::to_string(mode));
+            const sv::Capture capture = sv::Packets(geometry, mode, 2.5, 90.0);
+            const std::string pcap = folder.Write("capture.pcap", "");
+            sv::WritePcap(pcap, capture);
+            TestConfigOptions options;
+            options.cameras = 0;
+            options.mapPath = kMapNotRead;
+            options.lidarPoints = sv::kFramePoints;
+            TestConfig replayed(options), live(options);
+            const sv::Played expected = sv::Play(pcap, decoding, replayed);
+            ASSERT_EQ(expected.frames.size(), 3u);
+
+            const uint16_t dataPort = EphemeralLoopbackPort(), positionPort = EphemeralLoopbackPort();
+            SHMManager lidar(live.lidar.flagName, live.lidar.bufferPairs, LidarFrameBytes(sv::kFramePoints));
+            std::vector<std::string> args = {FEED_BIN,
+                                             live.Path(),
+                                             "--velodyne-udp",
+                                             "127.0.0.1:" + std::to_string(dataPort),
+                                             "--velodyne-position-port",
+                                             std::to_string(positionPort)};
+            args.insert(args.end(), modelOptions.begin(), modelOptions.end());
+            ChildProcess feed(args);
+            ASSERT_TRUE(feed.WaitFor("Velodyne: listening on 127.0.0.1:" + std::to_string(dataPort))) << feed.Err();
+
+            PacedSender sender(dataPort);
+            sender.Send(std::vector<uint8_t>(100, 0xEE), dataPort);  // a packet that is no data packet
+            const std::vector<size_t> cuts = CutPackets(capture, decoding);
+            ASSERT_EQ(cuts.size(), 2u);
+            size_t sent = 0, positionsSent = 0;
+            std::vector<LidarRecord> records(sv::kFramePoints);
+            // Each revolution is published once the first packet of the next arrives: send up
+            // to it, then wait for the frame before sending on, so that none is replaced unseen.
+            for (size_t r = 0; r < cuts.size(); ++r) {
+                for (; sent <= cuts[r]; ++sent) {
+                    sender.Send(capture.packets[sent], dataPort);
+                    if (sent % 10 == 9) {
+                        sender.Send(capture.positions[sent / 10], positionPort);
+                        ++positionsSent;
+                    }
+                }
+                ASSERT_TRUE(feed.WaitFor("Velodyne revolution " + std::to_string(r + 1) + ": ")) << feed.Err();
+                ASSERT_TRUE(lidar.FlagChanged());
+                lidar.ReadBuffer(records.data(), 0);
+                EXPECT_TRUE(Same(sv::NonEmpty(records), expected.frames[r])) << "revolution " << r + 1;
+            }
+            // Every position packet read by the feed before it is stopped.
+            for (const uint16_t port : {dataPort, positionPort}) {
+                ASSERT_TRUE(WaitUntilRead(port)) << port;
+                EXPECT_EQ(LoopbackUdpQueue(port)->drops, 0u) << port;
+            }
+            feed.Signal(SIGTERM);
+            EXPECT_EQ(feed.Wait(), 0);
+            EXPECT_NE(
+                feed.Err().find("korvane-feed: Velodyne: a data packet with not 1206 bytes (not decoded; told once)"),
+                std::string::npos)
+                << feed.Err();
+            // Each position packet's fix published.
+            EXPECT_NE(feed.Err().find("korvane-feed: Velodyne: 2 revolutions, " + std::to_string(positionsSent) +
+                                      " position fixes"),
+                      std::string::npos)
+                << feed.Err();
+            EXPECT_NE(feed.Err().find("; 1 data packets not decoded: 1 not 1206 bytes"), std::string::npos)
+                << feed.Err();
+        }
     }
 }
 
