@@ -1,5 +1,6 @@
 #include "tools/feed/core/FeedOptions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -252,7 +253,8 @@ const std::vector<OptionRule>& Options() {
          }},
         {"--video", "SOURCE",
          "a camera from a video device (/dev/videoN, V4L2) or a video file, through OpenCV; repeat\n"
-         "for the cameras in the configuration's order. Files play at their frame rate; a\n"
+         "for the cameras in the configuration's order. Files play at their frame rate with the\n"
+         "replay controls (--loop, --start, --speed, Space, .) when no device is among them; a\n"
          "camera that stops delivering keeps its last image.",
          [](FeedOptions& o, const std::string& v, std::string&) {
              o.videoSources.push_back(v);
@@ -576,9 +578,9 @@ bool ParseFeedOptions(int argc, const char* const argv[], FeedOptions& options, 
         error = "--kitti plays at the recorded times: --rate and --frames do not apply";
         return false;
     }
-    if (options.kittiDrive.empty() && !velodyneReplay &&
+    if (options.kittiDrive.empty() && !velodyneReplay && !VideoFilesOnly(options) &&
         (options.loop || options.startSeconds != 0 || (options.speedGiven && !simulating))) {
-        error = "--loop, --start and --speed apply to --kitti replays and --velodyne-pcap";
+        error = "--loop, --start and --speed apply to --kitti replays, --velodyne-pcap and --video files";
         return false;
     }
     if (options.lidarScene && !options.lidarFiles.empty()) {
@@ -595,6 +597,15 @@ bool ParseFeedOptions(int argc, const char* const argv[], FeedOptions& options, 
         return false;
     }
     return true;
+}
+
+bool VideoFromDevice(const std::string& source) {
+    return source.rfind("/dev/", 0) == 0;
+}
+
+bool VideoFilesOnly(const FeedOptions& options) {
+    return !options.videoSources.empty() &&
+           std::none_of(options.videoSources.begin(), options.videoSources.end(), VideoFromDevice);
 }
 
 std::string FeedUsage() {

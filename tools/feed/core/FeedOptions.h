@@ -58,6 +58,11 @@ struct FeedOptions {
     double altitudeMetres = 0;    // --simulate: the ground's height above sea level
 };
 
+// True when a --video source names a device (/dev/...) rather than a file.
+bool VideoFromDevice(const std::string& source);
+// True when every --video source is a file, which plays as a replay does.
+bool VideoFilesOnly(const FeedOptions& options);
+
 // Parses argv into `options`; false with `error` set on a bad command line.
 bool ParseFeedOptions(int argc, const char* const argv[], FeedOptions& options, std::string& error);
 // The --help text.

@@ -6,6 +6,7 @@
 #include "tools/feed/sources/nmea/GpsdSource.h"
 #include "tools/feed/sources/nmea/NmeaSource.h"
 #include "tools/feed/sources/velodyne/VelodyneUdpSource.h"
+#include "tools/feed/sources/video/VideoFileReplay.h"
 #include "tools/feed/sources/video/VideoSource.h"
 
 namespace {
@@ -17,7 +18,10 @@ std::vector<std::pair<std::string, std::function<std::unique_ptr<LiveSource>()>>
     if (options.velodyneUdpPort != 0) {
         asked.emplace_back("Velodyne", [&] { return std::make_unique<VelodyneUdpSource>(options, config); });
     }
-    if (!options.videoSources.empty()) {
+    if (VideoFilesOnly(options)) {
+        asked.emplace_back("video",
+                           [&] { return std::make_unique<VideoFileReplay>(options.videoSources, options, config); });
+    } else if (!options.videoSources.empty()) {
         asked.emplace_back("video", [&] { return std::make_unique<VideoSource>(options.videoSources, config); });
     }
     if (!options.nmeaSource.empty()) {

@@ -13,10 +13,10 @@ void ProgressLine::Show(const std::string& text, bool force) {
     if (!force && now - lastShown < interval) return;
     lastShown = now;
     if (terminal) {
-        std::cout << "\r" << text << "\033[K" << std::flush;
+        std::cout << ("\r" + text + "\033[K") << std::flush;
         drawn = true;
     } else {
-        std::cout << text << std::endl;
+        std::cout << (text + "\n") << std::flush;
     }
 }
 
@@ -24,6 +24,10 @@ void ProgressLine::Note(const std::string& text) {
     if (terminal && drawn) std::cout << "\r\033[K" << std::flush;
     std::cerr << "korvane-feed: " << text << std::endl;
     if (terminal && drawn) std::cout << last << std::flush;
+}
+
+void ProgressLine::Line(const std::string& text) {
+    std::cout << (terminal && drawn ? "\r\033[K" + text + "\n" + last : text + "\n") << std::flush;
 }
 
 void ProgressLine::Finish() {

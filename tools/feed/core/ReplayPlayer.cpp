@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <deque>
 #include <iostream>
+#include <sstream>
 #include <thread>
 
 #include "tools/feed/core/ProgressLine.h"
@@ -19,22 +20,23 @@ constexpr double kNanos = 1e9;
 // Where the replay stands, and the keys and progress line around it.
 class Player {
 public:
-    Player(ReplayPublisher& publisher, const FeedOptions& options)
+    Player(ReplayPublisher& publisher, const FeedOptions& options, const std::atomic<bool>* stop)
         : publisher(publisher),
+          stop(stop),
+          options(options),
           timeline(publisher.Timeline()),
           speed(options.speed),
           loop(options.loop),
           start(timeline.first + static_cast<KittiTime>(options.startSeconds * kNanos)) {}
 
     int Run() {
-        if (start > timeline.last) {
-            std::cerr << "korvane-feed: --start " << (start - timeline.first) / kNanos
-                      << " s lies past the end of the drive (" << (timeline.last - timeline.first) / kNanos << " s)"
-                      << std::endl;
+        const std::string pastTheEnd = StartPastTheEnd(publisher, options);
+        if (!pastTheEnd.empty()) {
+            std::cerr << "korvane-feed: " << pastTheEnd << std::endl;
             return 1;
         }
         Restart();
-        while (!StopRequested()) {
+        while (!Stopped()) {
             ReadKeys();
             if (next == timeline.events.size()) {
                 if (!loop) break;
@@ -71,7 +73,7 @@ public:
         }
         std::cout << "korvane-feed: replayed " << published << " " << ReplayStreamName(timeline.main) << " frames"
                   << skips << std::endl;
-        if (publishedAny == 0 && !StopRequested()) {
+        if (publishedAny == 0 && !Stopped()) {
             std::cerr << "korvane-feed: nothing was replayed: every frame was skipped" << std::endl;
             return 1;
         }
@@ -79,6 +81,8 @@ public:
     }
 
 private:
+    bool Stopped() const { return StopRequested() || (stop && *stop); }
+
     void Restart() {
         next = timeline.FirstAtOrAfter(start);
         playhead = start;
@@ -169,6 +173,8 @@ private:
         if (good) {
             publisher.Publish(event);
             ++publishedAny;
+            const std::string line = publisher.FrameLine(event);
+            if (!line.empty()) progress.Line(line);
         }
         if (event.stream == timeline.main) {
             ++mainIndex;
@@ -205,6 +211,8 @@ private:
     }
 
     ReplayPublisher& publisher;
+    const std::atomic<bool>* stop;
+    const FeedOptions& options;
     const ReplayTimeline& timeline;
     double speed;
     bool loop;
@@ -227,6 +235,15 @@ private:
 
 }  // namespace
 
-int PlayReplay(ReplayPublisher& publisher, const FeedOptions& options) {
-    return Player(publisher, options).Run();
+std::string StartPastTheEnd(const ReplayPublisher& publisher, const FeedOptions& options) {
+    const ReplayTimeline& timeline = publisher.Timeline();
+    if (timeline.first + static_cast<KittiTime>(options.startSeconds * kNanos) <= timeline.last) return {};
+    std::ostringstream line;
+    line << "--start " << options.startSeconds << " s lies past the end of the " << publisher.What() << " ("
+         << (timeline.last - timeline.first) / kNanos << " s)";
+    return line.str();
+}
+
+int PlayReplay(ReplayPublisher& publisher, const FeedOptions& options, const std::atomic<bool>* stop) {
+    return Player(publisher, options, stop).Run();
 }

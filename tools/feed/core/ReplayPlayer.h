@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <string>
 
 #include "tools/feed/core/FeedOptions.h"
@@ -15,9 +16,17 @@ public:
     virtual bool Prepare(const ReplayEvent& event, std::string& why) = 0;
     // Publishes what the last successful Prepare of this stream wrote.
     virtual void Publish(const ReplayEvent& event) = 0;
+    // A line for standard output on each published frame; none when empty.
+    virtual std::string FrameLine(const ReplayEvent&) const { return {}; }
+    // What is played, in messages: "drive", "capture".
+    virtual std::string What() const = 0;
 };
+
+// The line that refuses a --start past the timeline's end; empty when it lies within.
+std::string StartPastTheEnd(const ReplayPublisher& publisher, const FeedOptions& options);
 
 // Plays a timeline at its recorded times, with --loop, --start, --speed, Space (pause,
 // resume) and "." (one frame while paused) from the terminal, and a progress line.
-// Returns the exit code. Stops on SIGINT or SIGTERM (install the handlers first).
-int PlayReplay(ReplayPublisher& publisher, const FeedOptions& options);
+// Returns the exit code. Stops on SIGINT or SIGTERM (install the handlers first), or once
+// `stop` is set.
+int PlayReplay(ReplayPublisher& publisher, const FeedOptions& options, const std::atomic<bool>* stop = nullptr);

@@ -29,6 +29,7 @@ public:
     bool Prepare(const ReplayEvent& event, std::string& why) override;
     // Publishes what the last successful Prepare of this stream wrote.
     void Publish(const ReplayEvent& event) override;
+    std::string What() const override { return "drive"; }
 
 private:
     const KittiDrive& drive;

@@ -26,6 +26,7 @@ public:
     const ReplayTimeline& Timeline() const override { return timeline; }
     bool Prepare(const ReplayEvent& event, std::string& why) override;
     void Publish(const ReplayEvent& event) override;
+    std::string What() const override { return "capture"; }
     // The decoded packets, the frames and the fixes found.
     size_t PacketCount() const { return packets.size(); }
     size_t FrameCount() const { return frameStarts.size(); }

@@ -8,6 +8,8 @@
 
 #include "shm/SharedMemory.h"
 #include "tools/feed/core/CameraPayload.h"
+#include "tools/feed/core/FeedOptions.h"
+#include "tools/feed/sources/video/VideoDeviceFault.h"
 
 namespace {
 
@@ -41,12 +43,20 @@ VideoSource::VideoSource(const std::vector<std::string>& sources, const ArgsPars
         auto camera = std::make_unique<Camera>();
         camera->index = i;
         camera->source = sources[i];
-        camera->device = sources[i].rfind("/dev/", 0) == 0;
-        const bool opened = camera->device ? camera->capture.open(sources[i], cv::CAP_V4L2)
-                                           : camera->capture.open(sources[i], cv::CAP_ANY);
-        if (!opened) {
-            throw std::runtime_error("camera " + std::to_string(i) + ": cannot read video \"" +
-                                     shm::Printable(sources[i]) + "\"");
+        camera->device = VideoFromDevice(sources[i]);
+        const std::string named = "camera " + std::to_string(i) + ": ";
+        if (camera->device) {
+            const std::string fault = VideoDeviceFault(sources[i]);
+            if (!fault.empty()) {
+                throw std::runtime_error(named + "cannot open video device \"" + shm::Printable(sources[i]) +
+                                         "\": " + fault);
+            }
+            if (!camera->capture.open(sources[i], cv::CAP_V4L2)) {
+                throw std::runtime_error(named + "\"" + shm::Printable(sources[i]) +
+                                         "\" is no V4L2 video capture device");
+            }
+        } else if (!camera->capture.open(sources[i], cv::CAP_ANY)) {
+            throw std::runtime_error(named + "cannot read video \"" + shm::Printable(sources[i]) + "\"");
         }
         const double fps = camera->capture.get(cv::CAP_PROP_FPS);
         camera->fps = fps > 0 && fps < 1000 ? fps : 25;
