@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <string>
+
 #include "app/KeyTable.h"
 #include "app/LegendBar.h"
 #include "app/PanoramaStatus.h"
@@ -9,7 +11,9 @@
 
 namespace {
 
-void DeviceRow(const char* name, const DeviceStatus* status, DeviceStatus::Clock::time_point now) {
+// `what` names a frame of the device in its silence: "frame", or "image" for a camera,
+// whose frames are counted when its image changes.
+void DeviceRow(const char* name, const DeviceStatus* status, const char* what, DeviceStatus::Clock::time_point now) {
     const DeviceStatus none;
     const DeviceStatus& shown = status != nullptr ? *status : none;
     const DeviceStatus::State state = shown.StateAt(now);
@@ -28,12 +32,7 @@ void DeviceRow(const char* name, const DeviceStatus* status, DeviceStatus::Clock
     const ImVec4 colour = state == DeviceStatus::State::kLive    ? ImVec4(0.4f, 1.0f, 0.4f, 1.0f)
                           : state == DeviceStatus::State::kStale ? ImVec4(1.0f, 0.6f, 0.2f, 1.0f)
                                                                  : ImVec4(0.8f, 0.8f, 0.8f, 1.0f);
-    // "Stale" would claim that the producer stopped; all the viewer knows is the silence.
-    if (state == DeviceStatus::State::kStale) {
-        ImGui::TextColored(colour, "no new frame for %.0f s", shown.SecondsSinceLast(now));
-    } else {
-        ImGui::TextColored(colour, "%s", StateName(state));
-    }
+    ImGui::TextColored(colour, "%s", StateText(shown, what, now).c_str());
 }
 
 void Devices(const StatusOverlayView& view) {
@@ -44,9 +43,12 @@ void Devices(const StatusOverlayView& view) {
     ImGui::TableSetupColumn("last");
     ImGui::TableSetupColumn("state");
     ImGui::TableHeadersRow();
-    DeviceRow("LiDAR", view.lidar, now);
-    DeviceRow("cameras", view.cameras, now);
-    DeviceRow("metadata", view.metadata, now);
+    DeviceRow("LiDAR", view.lidar, "frame", now);
+    for (size_t i = 0; i < view.cameraImages.size(); ++i) {
+        const std::string name = "camera " + std::to_string(i);
+        DeviceRow(name.c_str(), view.cameraImages[i], "image", now);
+    }
+    DeviceRow("metadata", view.metadata, "frame", now);
     ImGui::EndTable();
 }
 

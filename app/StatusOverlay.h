@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 #include "lidar/ValueRange.h"
 #include "panorama/EstimationResult.h"
@@ -10,7 +11,8 @@
 // What the status overlay shows; device statuses may be null (never opened: waiting).
 struct StatusOverlayView {
     const DeviceStatus* lidar = nullptr;
-    const DeviceStatus* cameras = nullptr;
+    // One per camera, its frames counted when its image changes.
+    std::vector<const DeviceStatus*> cameraImages;
     const DeviceStatus* metadata = nullptr;
     const VehicleTrack* vehicle = nullptr;
     size_t coloring = 0;                      // an index into kColoringModes

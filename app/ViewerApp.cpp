@@ -189,7 +189,7 @@ void ViewerApp::SubmitInterface() {
     if (overlay == OverlayShown::kNone) return;
     StatusOverlayView view;
     view.lidar = pointCloud->FrameStatus();
-    view.cameras = panorama->FrameStatus();
+    for (int32_t i = 0; i < panorama->CameraCount(); ++i) view.cameraImages.push_back(&panorama->ImageStatus(i));
     if (panorama->CameraCount() > 0) view.panorama = &panorama->Placement();
     view.panoramaEstimating = panorama->EstimationRunning();
     view.metadata = roadMap && roadMap->metadataShm ? &roadMap->metadataShm->Status() : nullptr;

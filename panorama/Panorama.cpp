@@ -57,6 +57,7 @@ bool Panorama::Init(DeviceConfig camera, std::vector<std::array<float, 9>> camer
     if (!fits || cameraCount < 0 || cameraIntrinsics.size() < static_cast<size_t>(cameraCount)) cameraCount = 0;
 
     images.resize(cameraCount);
+    imageChanges.resize(cameraCount);
     homographies.resize(cameraCount);
     textures.resize(cameraCount);
     for (int32_t j = 0; j < cameraCount; ++j) {
@@ -163,7 +164,7 @@ void Panorama::StartEstimation() {
 void Panorama::TakeImages() {
     // Rows are padded to 4 bytes, which is what the default unpack alignment expects.
     for (int32_t i = 0; i < cameraCount; ++i) {
-        cameraMemory->ReadBuffer(images[i], i);
+        if (cameraMemory->ReadBuffer(images[i], i)) imageChanges[i].Offer(images[i].data(), imageWidth, imageHeight);
         glBindTexture(GL_TEXTURE_2D, textures[i].Name());
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, imageWidth, imageHeight, GL_BGR, GL_UNSIGNED_BYTE,
                         images[i].data() + headerSize);

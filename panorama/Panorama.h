@@ -18,6 +18,7 @@
 #include "panorama/EstimationResult.h"
 #include "panorama/EstimationWorker.h"
 #include "panorama/HomographyEstimator.h"
+#include "panorama/ImageChanges.h"
 #include "panorama/RigCalibration.h"
 #include "shm/FrameBuffer.h"
 #include "shm/SHMManager.h"
@@ -58,8 +59,8 @@ public:
     const uint8_t* Image(int32_t camera) const { return images[camera].data(); }
     // True when the last Update took new images.
     bool ImagesArrived() const { return imagesArrived; }
-    // The camera device's frames, for the status overlay; null before Init.
-    const DeviceStatus* FrameStatus() const { return cameraMemory ? &cameraMemory->Status() : nullptr; }
+    // Camera i's images, counted when they change, for the status overlay.
+    const DeviceStatus& ImageStatus(int32_t camera) const { return imageChanges[camera].Status(); }
 
     GLuint TextureName(int32_t camera) const { return textures[camera].Name(); }
     const std::vector<glm::mat3>& Homographies() const { return homographies; }
@@ -99,6 +100,7 @@ private:
     std::vector<Texture> textures;
     std::vector<glm::mat3> homographies;
     std::vector<shm::FrameBuffer> images;
+    std::vector<ImageChanges> imageChanges;
     glm::vec2 scaleFactor{1.0f, 1.0f};
     bool homographiesValid = false;
     std::vector<std::array<float, 9>> intrinsics;

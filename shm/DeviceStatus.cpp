@@ -1,5 +1,7 @@
 #include "shm/DeviceStatus.h"
 
+#include <cmath>
+
 void DeviceStatus::RecordFrame(Clock::time_point now) {
     ++frames;
     last = now;
@@ -25,4 +27,11 @@ const char* StateName(DeviceStatus::State state) {
             return "stale";
     }
     return "waiting";
+}
+
+std::string StateText(const DeviceStatus& status, const char* what, DeviceStatus::Clock::time_point now) {
+    const DeviceStatus::State state = status.StateAt(now);
+    if (state != DeviceStatus::State::kStale) return StateName(state);
+    const long seconds = std::lround(status.SecondsSinceLast(now));
+    return std::string("no new ") + what + " for " + std::to_string(seconds) + " s";
 }

@@ -1,9 +1,10 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 // How a device's frames arrive, for the status overlay: its reader records every
-// frame that a producer publishes (every flip of the device's flag).
+// frame that a producer publishes (every flip of the device's flag, or every new image).
 class DeviceStatus {
 public:
     using Clock = std::chrono::steady_clock;
@@ -26,3 +27,8 @@ private:
 
 // "waiting", "live" or "stale".
 const char* StateName(DeviceStatus::State state);
+
+// What the overlay says of it: "waiting", "live", or "no new <what> for N s". "Stale"
+// would claim that the producer stopped; all the viewer knows is the silence.
+std::string StateText(const DeviceStatus& status, const char* what,
+                      DeviceStatus::Clock::time_point now = DeviceStatus::Clock::now());

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "support/ConsoleBlocks.h"
+#include "support/OverlayRows.h"
 #include "support/Process.h"
 #include "support/Screen.h"
 #include "support/ShmObjects.h"
@@ -124,18 +125,6 @@ void WriteTheWalkthroughsFiles(const std::string& at) {
     for (int i = 0; i < 600; ++i) drive << 47.14 + 0.00003 * i << " " << 9.52 + 0.00004 * i << "\n";
 }
 
-int LiveGreenPixels(const cv::Mat& image, const cv::Rect& area) {
-    int green = 0;
-    const cv::Mat part = image(area);
-    for (int y = 0; y < part.rows; ++y) {
-        for (int x = 0; x < part.cols; ++x) {
-            const cv::Vec3b p = part.at<cv::Vec3b>(y, x);
-            if (p[1] > 200 && p[2] < 150 && p[0] < 150) ++green;
-        }
-    }
-    return green;
-}
-
 // Reads the viewer's output until the pair's outcome has been printed `count` times.
 bool WaitForOutcomes(ChildProcess& viewer, size_t count) {
     std::string line;
@@ -187,10 +176,11 @@ TEST(FirstRun, TheReadmeWalkthroughShowsEveryDeviceLive) {
     EXPECT_GT(LitPixels(view, kViewerUpperHalf), 20000) << "the pictures\n" << viewer.Out();
 
     ASSERT_TRUE(PressViewerKey("F1"));
-    std::this_thread::sleep_for(700ms);
-    const cv::Mat status = CaptureScreen(std::string(BUILD_DIR) + "/first-run-status.png");
-    // Three rows of "live" in the device table.
-    EXPECT_GT(LiveGreenPixels(status, cv::Rect(kViewerWindow.x, kViewerWindow.y, 320, 80)), 60);
+    // The scan and the positions live. The pictures are stills that the feed publishes
+    // again every tick: each camera reads "no new image for N s" once a second has passed.
+    const cv::Mat status =
+        ScreenOnce("first-run-status", [](const cv::Mat& s) { return OverlayRowStates(s) == "LSSL"; });
+    EXPECT_EQ(OverlayRowStates(status), "LSSL");
 
     ASSERT_TRUE(PressViewerKey("p"));
     ASSERT_TRUE(viewer.WaitFor("Screenshot saved: ", 10)) << viewer.Out();

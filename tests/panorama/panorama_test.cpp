@@ -274,6 +274,32 @@ TEST_F(PanoramaOnContext, AnUpdateWithoutAFlagChangeCopiesAndUploadsNothing) {
     }
 }
 
+TEST_F(PanoramaOnContext, ACameraWhoseImageStaysTheSameCountsOneImageWhileTheFlagFlips) {
+    Make(2);
+    Update();
+    EXPECT_EQ(panorama->ImageStatus(0).StateAt(), DeviceStatus::State::kWaiting);
+    EXPECT_EQ(panorama->ImageStatus(1).StateAt(), DeviceStatus::State::kWaiting);
+    // Camera 0 sees a new picture with every flip, camera 1 the same one every time.
+    const std::vector<uint8_t> frozen = EncodeCameraPayload(TwoTone(64, 48, {0, 255, 0}, {0, 255, 255}));
+    std::vector<Frame> frames;
+    for (int k = 0; k < 4; ++k) {
+        frames.push_back({EncodeCameraPayload(TwoTone(64, 48, {0, 0, 40.0 + 50 * k}, {255, 0, 0})), frozen});
+    }
+    Producer producer(config->camera, frames);
+    for (int k = 0; k < 4; ++k) {
+        ASSERT_TRUE(producer.Do('p'));
+        Update();
+        ASSERT_TRUE(panorama->ImagesArrived());
+    }
+    EXPECT_EQ(panorama->ImageStatus(0).Frames(), 4u);
+    EXPECT_EQ(panorama->ImageStatus(1).Frames(), 1u);
+    // A flip alone brings back the other buffers: the frame before, an image again for camera 0.
+    ASSERT_TRUE(producer.Do('f'));
+    Update();
+    EXPECT_EQ(panorama->ImageStatus(0).Frames(), 5u);
+    EXPECT_EQ(panorama->ImageStatus(1).Frames(), 1u);
+}
+
 TEST_F(PanoramaOnContext, RowsWithFillBytesReachTheTextureAndTheGrayImageWithoutSkew) {
     // 50 pixels of 3 bytes: every row carries 2 fill bytes.
     Make(1, 50, 30);

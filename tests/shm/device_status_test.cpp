@@ -33,3 +33,20 @@ TEST(DeviceStatus, WaitingUntilTheFirstFrameThenLiveThenStaleAfterASecond) {
     EXPECT_STREQ(StateName(DeviceStatus::State::kLive), "live");
     EXPECT_STREQ(StateName(DeviceStatus::State::kStale), "stale");
 }
+
+TEST(DeviceStatus, TheStateTextSaysHowLongNothingNewHasCome) {
+    const DeviceStatus::Clock::time_point start = DeviceStatus::Clock::now();
+    DeviceStatus status;
+    EXPECT_EQ(StateText(status, "frame", start + 1h), "waiting");
+    status.RecordFrame(start);
+    struct Case {
+        DeviceStatus::Clock::duration after;
+        const char* what;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{0ms, "frame", "live"}, Case{1000ms, "image", "live"}, Case{1400ms, "frame", "no new frame for 1 s"},
+          Case{1600ms, "image", "no new image for 2 s"}, Case{95s, "frame", "no new frame for 95 s"}}) {
+        EXPECT_EQ(StateText(status, c.what, start + c.after), c.text);
+    }
+}
