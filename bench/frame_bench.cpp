@@ -8,7 +8,10 @@
 // of ways drawn. Renders end with glFinish so that the driver's work counts
 // where it was asked for.
 //
-//     frame_bench [FRAMES]     (default 300 frames per map and view)
+// POINTS sets the points of a LiDAR frame (the configuration's lidar.points): the
+// synthetic street's frame is repeated, each copy a little higher, to fill it.
+//
+//     frame_bench [FRAMES] [POINTS]   (default 300 frames per map and view, 14976 points)
 #include <GL/glew.h>
 #include <unistd.h>
 
@@ -176,15 +179,26 @@ double Since(std::chrono::steady_clock::time_point& mark) {
     return seconds;
 }
 
+// The synthetic street's frame i repeated, each copy 2 cm higher, to `points` points.
+std::vector<float> StreetFrame(int i, size_t points) {
+    const std::vector<float> street = scene::SyntheticLidarFrame(i);
+    std::vector<float> frame(points * 4);
+    for (size_t k = 0; k < frame.size(); ++k) {
+        const size_t copy = k / street.size();
+        frame[k] = street[k % street.size()] + (k % 4 == 2 ? 0.02f * static_cast<float>(copy) : 0.0f);
+    }
+    return frame;
+}
+
 void MeasureMap(const char* label, const std::string& path, const std::vector<LatLon>& road, const CameraRig& rig,
-                size_t frames) {
+                size_t frames, size_t points) {
     // Removed at the end, also when the shared memory is unavailable.
     ShmObjects shm;
     const DeviceConfig lidarDevice = shm.Device("frame_bench_lidar");
     const DeviceConfig mapDevice = shm.Device("frame_bench_map");
     const DeviceConfig cameraDevice = shm.Device("frame_bench_camera", rig.payloads.size());
     {
-        ProducerGroup lidarProducer(lidarDevice, kLidarFrameBytes);
+        ProducerGroup lidarProducer(lidarDevice, LidarFrameBytes(points));
         ProducerGroup mapProducer(mapDevice, sizeof(VehicleMetadata));
         ProducerGroup cameraProducer(cameraDevice, kCameraBufferBytes);
         if (!lidarProducer.Ready() || !mapProducer.Ready() || !cameraProducer.Ready()) {
@@ -192,13 +206,13 @@ void MeasureMap(const char* label, const std::string& path, const std::vector<La
             return;
         }
         std::vector<std::vector<float>> lidarFrames;
-        for (int i = 0; i < 8; ++i) lidarFrames.push_back(scene::SyntheticLidarFrame(i));
+        for (int i = 0; i < 8; ++i) lidarFrames.push_back(StreetFrame(i, points));
 
         const int32_t cameras = static_cast<int32_t>(rig.payloads.size());
         Panorama panorama(cameras, rig.width, rig.height);
         panorama.Init(cameraDevice, rig.intrinsics, rig.rotations);
         LiDARPointCloud cloud(cameras, rig.width, rig.height);
-        cloud.Init(lidarDevice, rig.rotations, rig.translations, rig.intrinsics);
+        cloud.Init(lidarDevice, rig.rotations, rig.translations, rig.intrinsics, points);
         auto mark = std::chrono::steady_clock::now();
         RoadMap map(mapDevice, path);
         const double construction = Since(mark);
@@ -220,7 +234,7 @@ void MeasureMap(const char* label, const std::string& path, const std::vector<La
             std::vector<double> drawnWays;
             for (size_t f = 0; f < frames; ++f) {
                 const std::vector<float>& lidar = lidarFrames[f % lidarFrames.size()];
-                std::memcpy(lidarProducer.IdleBuffer(0), lidar.data(), kLidarFrameBytes);
+                std::memcpy(lidarProducer.IdleBuffer(0), lidar.data(), LidarFrameBytes(points));
                 lidarProducer.Flip();
                 VehicleMetadata record;
                 record.unused0 = static_cast<float>(f + 1);
@@ -278,6 +292,12 @@ void MeasureMap(const char* label, const std::string& path, const std::vector<La
 
 int main(int argc, char** argv) {
     const size_t frames = argc > 1 ? static_cast<size_t>(std::max(1, std::atoi(argv[1]))) : 300;
+    const long long asked = argc > 2 ? std::atoll(argv[2]) : static_cast<long long>(kLidarPointCount);
+    if (asked < 1 || static_cast<unsigned long long>(asked) > kLidarMaxPointCount) {
+        std::printf("POINTS must lie in 1..%zu\n", static_cast<size_t>(kLidarMaxPointCount));
+        return 1;
+    }
+    const size_t points = static_cast<size_t>(asked);
     // Shaders are found from the project root, as in the viewer.
     if (chdir(SOURCE_DIR) != 0) return 1;
     GlContext gl(kWindowWidth, kWindowHeight);
@@ -290,8 +310,8 @@ int main(int argc, char** argv) {
         std::printf("no complete off-screen framebuffer\n");
         return 1;
     }
-    std::printf("%zu frames per map and view, %dx%d window, %s\n", frames, kWindowWidth, kWindowHeight,
-                reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    std::printf("%zu frames per map and view, %zu points per LiDAR frame, %dx%d window, %s\n", frames, points,
+                kWindowWidth, kWindowHeight, reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 
     std::string liechtenstein;
     CameraRig rig;
@@ -314,10 +334,11 @@ int main(int argc, char** argv) {
                {{kTownLatitude - block, kTownLongitude},
                 {kTownLatitude, kTownLongitude},
                 {kTownLatitude, kTownLongitude + townEast}},
-               rig, frames);
+               rig, frames, points);
     std::remove(town.c_str());
 
-    MeasureMap("liechtenstein-2013-08-03.osm.pbf", liechtenstein, LongestPrimaryRoad(liechtenstein), rig, frames);
+    MeasureMap("liechtenstein-2013-08-03.osm.pbf", liechtenstein, LongestPrimaryRoad(liechtenstein), rig, frames,
+               points);
 
     const std::string city = WriteGeneratedCity(200000);
     // Along the middle row through the middle fifth of the city, so that roads fill the view.
@@ -325,7 +346,7 @@ int main(int argc, char** argv) {
     const double cityWidth = 4 * kCityWaysPerRow * kCityNodeDegrees;
     MeasureMap("generated city", city,
                {{middleRow, kCityLongitude + 0.4 * cityWidth}, {middleRow, kCityLongitude + 0.6 * cityWidth}}, rig,
-               frames);
+               frames, points);
     std::remove(city.c_str());
     std::cout.rdbuf(kept);
     return 0;

@@ -29,10 +29,13 @@ namespace sv = synthetic_velodyne;
 
 namespace {
 
+// Enough rounds for a 95th percentile that is not simply the worst.
+constexpr int kRounds = 50;
+
 void DecodeRates(double seconds) {
     TempDir folder;
     const std::string calibration = folder.Write("hdl64e.yaml", sv::Hdl64CalibrationYaml());
-    std::printf("packets decoded per second on one core (median of 5 rounds of %.1f s / 5):\n", seconds);
+    std::printf("packets decoded per second on one core (%d rounds of %.1f s / %d each):\n", kRounds, seconds, kRounds);
     for (VelodyneModel model : {VelodyneModel::Vlp16, VelodyneModel::PuckHiRes, VelodyneModel::Vlp32c,
                                 VelodyneModel::Hdl32e, VelodyneModel::Hdl64e}) {
         const bool sixtyFour = model == VelodyneModel::Hdl64e;
@@ -44,11 +47,11 @@ void DecodeRates(double seconds) {
             std::vector<VelodyneFiring> firings;
             std::vector<double> packetSeconds;
             size_t returned = 0;
-            for (int round = 0; round < 5; ++round) {
+            for (int round = 0; round < kRounds; ++round) {
                 size_t decoded = 0;
                 const auto start = std::chrono::steady_clock::now();
                 double elapsed = 0;
-                while (elapsed < seconds / 5) {
+                while (elapsed < seconds / kRounds) {
                     for (const auto& packet : capture.packets) {
                         decoder.Decode(packet.data(), packet.size(), firings);
                         returned += firings[7].returned;

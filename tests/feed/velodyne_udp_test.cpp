@@ -260,3 +260,32 @@ TEST(VelodyneUdp, SeveralLiveSourcesRunTogetherInOneFeed) {
     close(receiver);
     close(server);
 }
+
+TEST(LiveSources, TheModesThatRunNoneRefuseThem) {
+    const std::vector<std::string> live[] = {
+        {"--video", "camera.avi"}, {"--nmea", "tcp://127.0.0.1:1"}, {"--gpsd", "127.0.0.1:1"}};
+    const std::vector<std::string> modes[] = {{"--kitti", "drive"},
+                                              {"--velodyne-pcap", "capture.pcap"},
+                                              {"--record", "folder"},
+                                              {"--simulate", "town.osm"},
+                                              {"--ros2"},
+                                              {"--ros2-from-shm"}};
+    // Each mode once, with each kind of live source in turn.
+    for (size_t m = 0; m < std::size(modes); ++m) {
+        const std::vector<std::string>& mode = modes[m];
+        const std::vector<std::string>& source = live[m % std::size(live)];
+        std::vector<std::string> args = {FEED_BIN, "c.json"};
+        args.insert(args.end(), mode.begin(), mode.end());
+        args.insert(args.end(), source.begin(), source.end());
+        const ProcessResult result = RunProcess(args);
+        EXPECT_EQ(result.exitCode, 2) << mode[0] << " " << source[0];
+        EXPECT_EQ(result.err,
+                  "korvane-feed: --velodyne-udp, --video, --nmea and --gpsd play beside the ticked sources; "
+                  "--kitti, --velodyne-pcap, --record, --simulate, --ros2 and --ros2-from-shm take none\n")
+            << mode[0] << " " << source[0];
+    }
+    // Beside --simulate the Velodyne too would be a second LiDAR.
+    const ProcessResult simulated = RunProcess({FEED_BIN, "c.json", "--simulate", "town.osm", "--velodyne-udp", "1"});
+    EXPECT_EQ(simulated.exitCode, 2);
+    EXPECT_NE(simulated.err.find("take none"), std::string::npos) << simulated.err;
+}

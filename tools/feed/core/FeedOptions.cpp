@@ -543,6 +543,16 @@ bool ParseFeedOptions(int argc, const char* const argv[], FeedOptions& options, 
         error = "--nmea, --gpsd and --positions all give positions; choose one";
         return false;
     }
+    // The other modes run no live sources: one given to them would be left unplayed unsaid.
+    const bool liveSources =
+        velodyneLive || !options.videoSources.empty() || !options.nmeaSource.empty() || !options.gpsdPort.empty();
+    if (liveSources && (!options.kittiDrive.empty() || velodyneReplay || !options.recordFolder.empty() ||
+                        !options.simulateExtract.empty() || options.ros2 || options.ros2FromShm)) {
+        error =
+            "--velodyne-udp, --video, --nmea and --gpsd play beside the ticked sources; --kitti, --velodyne-pcap, "
+            "--record, --simulate, --ros2 and --ros2-from-shm take none";
+        return false;
+    }
     if (velodyneLive && (!options.lidarFiles.empty() || options.lidarScene)) {
         error = "--velodyne-udp and --lidar or --lidar-scene all give LiDAR frames; choose one";
         return false;
