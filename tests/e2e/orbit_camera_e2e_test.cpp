@@ -1,6 +1,7 @@
 // The inspection camera on a known box opened with `korvane view`: after each preset,
 // an orbit drag, a wheel notch and zoom to fit, every corner lands where the camera
-// matrices put it; the point size keys grow the squares in place.
+// matrices put it; the point size keys grow the squares in place; X draws the ground
+// grid and the scale bar, and two picks measure the box's edge.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -131,6 +132,40 @@ float MissOnceDrawn(const std::string& name, const Expected& camera) {
     return miss;
 }
 
+// Rows of the window across which the ground grid's bluish grey runs (its lines seen
+// from the front), counted as separate lines; lines that merge towards the horizon count once.
+int GridLines(const cv::Mat& screen) {
+    if (screen.empty()) return 0;
+    const cv::Mat window = screen(kViewerWindow);
+    int lines = 0;
+    bool inLine = false;
+    for (int y = 0; y < window.rows; ++y) {
+        int grey = 0;
+        for (int x = 0; x < window.cols; ++x) {
+            const cv::Vec3b p = window.at<cv::Vec3b>(y, x);
+            grey += p[0] >= 30 && p[0] <= 160 && p[0] >= p[2] + 5 && std::abs(p[1] - p[2]) <= 6;
+        }
+        const bool across = grey > window.cols / 2;
+        lines += across && !inLine;
+        inLine = across;
+    }
+    return lines;
+}
+
+// White pixels of the scale bar and its label, at the bottom of the window.
+int ScaleBarPixels(const cv::Mat& screen) {
+    if (screen.empty()) return 0;
+    const cv::Mat bottom = screen(cv::Rect(kViewerWindow.x, kViewerWindow.y + kViewerWindow.height - 50, 640, 50));
+    int white = 0;
+    for (int y = 0; y < bottom.rows; ++y) {
+        for (int x = 0; x < bottom.cols; ++x) {
+            const cv::Vec3b p = bottom.at<cv::Vec3b>(y, x);
+            white += p[0] > 200 && p[1] > 200 && p[2] > 200;
+        }
+    }
+    return white;
+}
+
 }  // namespace
 
 TEST(OrbitCamera, PresetsOrbitWheelAndFitPutABoxsCornersWhereTheMatricesSay) {
@@ -219,7 +254,12 @@ TEST(OrbitCamera, PresetsOrbitWheelAndFitPutABoxsCornersWhereTheMatricesSay) {
     ASSERT_TRUE(PressViewerKey("minus"));
     ASSERT_TRUE(PressViewerKey("8"));
     ASSERT_LE(MissOnceDrawn("front-for-measuring", front), 3.0f);
+    EXPECT_EQ(GridLines(CaptureScreen()), 0) << "no guides before X";
     ASSERT_TRUE(PressViewerKey("x"));
+    const cv::Mat guides =
+        ScreenOnce("inspection-guides", [](const cv::Mat& s) { return GridLines(s) >= 4 && ScaleBarPixels(s) > 100; });
+    EXPECT_GE(GridLines(guides), 4) << "the ground grid under the box";
+    EXPECT_GT(ScaleBarPixels(guides), 100) << "the scale bar";
     const std::vector<cv::Point2f> corners = Projected(front);
     for (const size_t corner : {0u, 2u}) ASSERT_TRUE(CtrlClickInViewer(corners[corner]));
     ASSERT_TRUE(viewer.WaitFor("Distance: ", 10)) << viewer.Out();
