@@ -1,7 +1,9 @@
 // ExtractRoads against a plain libosmium read of the same file with only the
-// node-location handler (same index), measured in the same run, on the largest
-// real extract and on a generated city of 200 000 ways, first on one core, then
-// on all the process may use; and the time of one RoadMap::Render of that city on
+// node-location handler (libosmium's sparse index, and once the extraction's own
+// NodeLocations), metadata skipped as the extraction skips it, measured in the same
+// run, on the largest real extract and on a generated city of 200 000 ways, first on
+// one core, then on all the process may use; the load time and memory of generated
+// cities of 200 000 and a million ways; and the time of one RoadMap::Render of that city on
 // the current GL driver (Mesa under Xvfb here).
 #include <GL/glew.h>
 #include <sched.h>
@@ -23,6 +25,7 @@
 
 #include "bench/GeneratedCity.h"
 #include "bench/TimeSpread.h"
+#include "roadmap/NodeLocations.h"
 #include "roadmap/RoadExtract.h"
 #include "roadmap/RoadMap.h"
 #include "roadmap/UtmProjection.h"
@@ -34,7 +37,8 @@ namespace {
 
 size_t PlainLocationRead(const std::string& path) {
     using Index = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
-    osmium::io::Reader reader{path, osmium::osm_entity_bits::node | osmium::osm_entity_bits::way};
+    osmium::io::Reader reader{path, osmium::osm_entity_bits::node | osmium::osm_entity_bits::way,
+                              osmium::io::read_meta::no};
     Index index;
     Index negativeIdIndex;
     osmium::handler::NodeLocationsForWays<Index, Index> locations{index, negativeIdIndex};
@@ -42,13 +46,41 @@ size_t PlainLocationRead(const std::string& path) {
     return index.size();
 }
 
+// Looks up every way's nodes, as libosmium's handler does in the plain read.
+class LocationLookups : public osmium::handler::Handler {
+public:
+    explicit LocationLookups(NodeLocations& nodes) : nodes(nodes) {}
+    void way(const osmium::Way& way) {
+        nodes.PrepareForWay();
+        for (const osmium::NodeRef& node : way.nodes())
+            if (!nodes.Find(node.ref())) throw osmium::not_found{"location not found"};
+    }
+
+private:
+    NodeLocations& nodes;
+};
+
+// The same read with the extraction's own node locations, which find a way's nodes faster.
+void NodeLocationRead(const std::string& path) {
+    osmium::io::Reader reader{path, osmium::osm_entity_bits::node | osmium::osm_entity_bits::way,
+                              osmium::io::read_meta::no};
+    NodeLocations nodes;
+    LocationLookups lookups{nodes};
+    osmium::apply(reader, nodes, lookups);
+}
+
 void CompareExtraction(const char* label, const char* cores, const std::string& path, int repeats) {
     size_t ways = 0;
     const TimeSpread plain = SpreadOfCalls(repeats, [&](int) { PlainLocationRead(path); });
+    const TimeSpread ours = SpreadOfCalls(repeats, [&](int) { NodeLocationRead(path); });
     const TimeSpread extract = SpreadOfCalls(repeats, [&](int) { ways = ExtractRoads(path).polylines.size(); });
-    std::printf("%-34s %-9s %7zu ways  plain read %s  ExtractRoads %s  ratio %.2f (p95 %.2f)\n", label, cores, ways,
-                Shown(plain, 1e3, "ms").c_str(), Shown(extract, 1e3, "ms").c_str(), extract.median / plain.median,
-                extract.p95 / plain.p95);
+    std::printf("%-34s %-9s %7zu ways\n", label, cores, ways);
+    std::printf("    plain read (libosmium's locations) %s\n", Shown(plain, 1e3, "ms").c_str());
+    std::printf("    plain read (NodeLocations)         %s\n", Shown(ours, 1e3, "ms").c_str());
+    std::printf("    ExtractRoads                       %s\n", Shown(extract, 1e3, "ms").c_str());
+    std::printf("    ratio to the plain read %.2f (p95 %.2f), to the read with NodeLocations %.2f (p95 %.2f)\n",
+                extract.median / plain.median, extract.p95 / plain.p95, extract.median / ours.median,
+                extract.p95 / ours.p95);
     std::fflush(stdout);
 }
 
@@ -128,9 +160,9 @@ double ResidentMiB() {
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
 }
 
-// The time to load a map (and, for comparison, to extract its roads alone) and what it
-// keeps resident beyond a map without ways, in a child process so that no earlier
-// allocation's freed memory hides what the map takes.
+// The time to load a map, five times (and, for comparison, to extract its roads alone),
+// and what the first keeps resident beyond a map without ways, in a child process so
+// that no earlier allocation's freed memory hides what the map takes.
 void LoadFigures(const char* label, size_t ways) {
     std::fflush(stdout);
     const pid_t child = fork();
@@ -150,18 +182,24 @@ void LoadFigures(const char* label, size_t ways) {
         if (gl.Ok()) {
             RoadMap empty(device, emptyPath);
             glFinish();
-            const double before = ResidentMiB();
-            const auto start = std::chrono::steady_clock::now();
-            RoadMap map(device, path);
-            glFinish();
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            const double more = ResidentMiB() - before;
+            std::vector<double> loads;
+            double more = 0;
+            int32_t loaded = 0;
+            for (int repeat = 0; repeat < 5; ++repeat) {
+                const double before = ResidentMiB();
+                const auto start = std::chrono::steady_clock::now();
+                RoadMap map(device, path);
+                glFinish();
+                loads.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+                // The first load's, before any freed memory of an earlier map could be reused.
+                if (repeat == 0) more = ResidentMiB() - before;
+                loaded = map.layers[0]->polylineCount;
+            }
             const TimeSpread extract = SpreadOfCalls(3, [&](int) { ExtractRoads(path); });
-            std::printf(
-                "%-34s %7d ways  load %7.1f ms (ExtractRoads alone %s)  resident %6.1f MiB more than an "
-                "empty map (%.0f B per way)\n",
-                label, map.layers[0]->polylineCount, seconds * 1e3, Shown(extract, 1e3, "ms").c_str(), more,
-                more * (1 << 20) / map.layers[0]->polylineCount);
+            std::printf("%-34s %7d ways  load %s (ExtractRoads alone %s)\n", label, loaded,
+                        Shown(SpreadOf(loads), 1e3, "ms").c_str(), Shown(extract, 1e3, "ms").c_str());
+            std::printf("%-34s %7s       resident %6.1f MiB more than an empty map (%.0f B per way)\n", "", "", more,
+                        more * (1 << 20) / loaded);
         }
     }
     std::remove(path.c_str());

@@ -6,12 +6,11 @@
 #include <cstdint>
 #include <deque>
 #include <iterator>
-#include <osmium/handler/node_locations_for_ways.hpp>
-#include <osmium/index/map/flex_mem.hpp>
 #include <osmium/io/any_input.hpp>
 #include <osmium/visitor.hpp>
 #include <thread>
 
+#include "roadmap/NodeLocations.h"
 #include "roadmap/RoadWayCollector.h"
 #include "roadmap/UtmProjection.h"
 
@@ -119,19 +118,18 @@ private:
 }  // namespace
 
 RoadExtract ExtractRoads(const std::string& path) {
-    using LocationIndex = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
-    // Editors save new objects with negative ids; the handler keeps those in a second index.
-    using LocationHandler = osmium::handler::NodeLocationsForWays<LocationIndex, LocationIndex>;
-
     ChunkProjection projection;
-    RoadWayCollector ways{[&projection](WayChunk&& chunk) { projection.Add(std::move(chunk)); }};
+    std::vector<RoadStyle> styles;
     {
-        osmium::io::Reader reader{path, osmium::osm_entity_bits::node | osmium::osm_entity_bits::way};
-        LocationIndex index;
-        LocationIndex negativeIdIndex;
-        LocationHandler locations{index, negativeIdIndex};
-        osmium::apply(reader, locations, ways);
+        // The node locations go before the projected chunks are joined.
+        NodeLocations nodes;
+        RoadWayCollector ways{nodes, [&projection](WayChunk&& chunk) { projection.Add(std::move(chunk)); }};
+        // Without the objects' metadata (versions, times, users), which the map does not use.
+        osmium::io::Reader reader{path, osmium::osm_entity_bits::node | osmium::osm_entity_bits::way,
+                                  osmium::io::read_meta::no};
+        osmium::apply(reader, nodes, ways);
+        projection.Add(ways.TakeRest());
+        styles = ways.styleIndex.Styles();
     }
-    projection.Add(ways.TakeRest());
-    return projection.Finish(ways.styleIndex.Styles());
+    return projection.Finish(styles);
 }

@@ -15,6 +15,7 @@ struct RoadExtract {
 // Reads the whole extract in one pass (any format libosmium deduces from the
 // file name; node ids may be negative), projecting the nodes in chunks on
 // threads of their own while the reading goes on (in turn when the process may
-// use one core only). libosmium's errors pass through unchanged, including
-// its not_found when a way refers to a node that has not been read before it.
+// use one core only). libosmium's errors pass through unchanged; a way that
+// refers to a node not read before it ends the read with osmium::not_found, as
+// libosmium's location handler would.
 RoadExtract ExtractRoads(const std::string& path);

@@ -1,17 +1,18 @@
 #include "roadmap/RoadWayCollector.h"
 
+#include <osmium/index/index.hpp>
 #include <utility>
 
-RoadWayCollector::RoadWayCollector(std::function<void(WayChunk&&)> onFullChunk) : onFullChunk(std::move(onFullChunk)) {
+RoadWayCollector::RoadWayCollector(NodeLocations& nodes, std::function<void(WayChunk&&)> onFullChunk)
+    : nodes(nodes), onFullChunk(std::move(onFullChunk)) {
     chunk.locations.reserve(kNodes);
 }
 
 void RoadWayCollector::way(const osmium::Way& way) {
+    nodes.PrepareForWay();
     for (const osmium::NodeRef& node : way.nodes()) {
-        const osmium::Location location = node.location();
-        if (location.x() == osmium::Location::undefined_coordinate &&
-            location.y() == osmium::Location::undefined_coordinate)
-            continue;
+        const osmium::Location location = nodes.Find(node.ref());
+        if (!location) throw osmium::not_found{"location for one or more nodes not found in node location index"};
         chunk.locations.push_back(location);
     }
     chunk.wayEnds.push_back(chunk.locations.size());

@@ -6,6 +6,7 @@
 #include <osmium/osm/way.hpp>
 #include <vector>
 
+#include "roadmap/NodeLocations.h"
 #include "roadmap/RoadStyleIndex.h"
 
 // Consecutive ways as flat arrays: the defined node locations one after the
@@ -17,13 +18,15 @@ struct WayChunk {
 };
 
 // Keeps what the road map needs of every way, in file order, in chunks of about
-// kNodes nodes. Each full chunk goes to onFullChunk while the read goes on, so its
-// projection can overlap the decoding; the reader's callbacks stay short.
+// kNodes nodes, its nodes' locations taken from `nodes` (osmium::not_found when one
+// is missing, as libosmium's handler throws it). Each full chunk goes to onFullChunk
+// while the read goes on, so its projection can overlap the decoding; the reader's
+// callbacks stay short.
 class RoadWayCollector : public osmium::handler::Handler {
 public:
     static constexpr size_t kNodes = 65536;
 
-    explicit RoadWayCollector(std::function<void(WayChunk&&)> onFullChunk);
+    RoadWayCollector(NodeLocations& nodes, std::function<void(WayChunk&&)> onFullChunk);
     void way(const osmium::Way& way);
     // The ways after the last full chunk (possibly none), once the read is over.
     WayChunk TakeRest();
@@ -31,6 +34,7 @@ public:
     RoadStyleIndex styleIndex;
 
 private:
+    NodeLocations& nodes;
     std::function<void(WayChunk&&)> onFullChunk;
     WayChunk chunk;
 };
