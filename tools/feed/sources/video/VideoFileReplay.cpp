@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 #include <stdexcept>
 
+#include "formats/CameraImageFormat.h"
 #include "shm/SharedMemory.h"
-#include "tools/feed/core/CameraPayload.h"
+#include "tools/feed/sources/video/VideoFrames.h"
 
 namespace {
 
@@ -35,13 +35,7 @@ struct VideoFileReplay::Camera {
 VideoFileReplay::VideoFileReplay(const std::vector<std::string>& files, const FeedOptions& options,
                                  const ArgsParser& config)
     : options(options), width(config.imageWidth), height(config.imageHeight), group(config.camera, kCameraBufferBytes) {
-    if (files.size() > config.camera.bufferPairs.size()) {
-        throw std::runtime_error(std::to_string(files.size()) + " --video sources for the configuration's " +
-                                 std::to_string(config.camera.bufferPairs.size()) + " cameras");
-    }
-    if (!group.Ready()) throw std::runtime_error("cannot set up the camera shared memory");
-    const std::vector<uint8_t> black = EncodeCameraPayload(cv::Mat(height, width, CV_8UC3, cv::Scalar::all(0)));
-    if (black.size() > kCameraBufferBytes) throw std::runtime_error("camera images do not fit a camera buffer");
+    const std::vector<uint8_t> black = FirstVideoPayload(files.size(), config, group);
     std::vector<KittiTime> ticks;
     for (size_t i = 0; i < files.size(); ++i) {
         auto camera = std::make_unique<Camera>();
@@ -105,19 +99,7 @@ bool VideoFileReplay::Seek(Camera& camera, size_t index) {
     cv::Mat frame;
     if (!camera.capture.read(frame) || frame.empty()) return false;
     ++camera.next;
-    if (frame.type() != CV_8UC3) {
-        cv::cvtColor(frame, frame, frame.channels() == 1 ? cv::COLOR_GRAY2BGR : cv::COLOR_BGRA2BGR);
-    }
-    if (frame.cols != width || frame.rows != height) {
-        if (!camera.resizeTold) {
-            console->Out("video: camera " + std::to_string(camera.index) + ": resized from " +
-                         std::to_string(frame.cols) + " x " + std::to_string(frame.rows) + " to " +
-                         std::to_string(width) + " x " + std::to_string(height));
-            camera.resizeTold = true;
-        }
-        cv::resize(frame, frame, cv::Size(width, height), 0, 0, cv::INTER_AREA);
-    }
-    camera.payload = EncodeCameraPayload(frame);
+    camera.payload = VideoFramePayload(frame, width, height, camera.index, camera.resizeTold, *console);
     camera.decoded = index;
     return true;
 }

@@ -1,15 +1,15 @@
 #include "tools/feed/sources/video/VideoSource.h"
 
 #include <chrono>
-#include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 #include <stdexcept>
 #include <thread>
 
+#include "formats/CameraImageFormat.h"
 #include "shm/SharedMemory.h"
-#include "tools/feed/core/CameraPayload.h"
 #include "tools/feed/core/FeedOptions.h"
 #include "tools/feed/sources/video/VideoDeviceFault.h"
+#include "tools/feed/sources/video/VideoFrames.h"
 
 namespace {
 
@@ -32,13 +32,7 @@ struct VideoSource::Camera {
 
 VideoSource::VideoSource(const std::vector<std::string>& sources, const ArgsParser& config)
     : width(config.imageWidth), height(config.imageHeight), group(config.camera, kCameraBufferBytes) {
-    if (sources.size() > config.camera.bufferPairs.size()) {
-        throw std::runtime_error(std::to_string(sources.size()) + " --video sources for the configuration's " +
-                                 std::to_string(config.camera.bufferPairs.size()) + " cameras");
-    }
-    if (!group.Ready()) throw std::runtime_error("cannot set up the camera shared memory");
-    const std::vector<uint8_t> black = EncodeCameraPayload(cv::Mat(height, width, CV_8UC3, cv::Scalar::all(0)));
-    if (black.size() > kCameraBufferBytes) throw std::runtime_error("camera images do not fit a camera buffer");
+    const std::vector<uint8_t> black = FirstVideoPayload(sources.size(), config, group);
     for (size_t i = 0; i < sources.size(); ++i) {
         auto camera = std::make_unique<Camera>();
         camera->index = i;
@@ -68,11 +62,10 @@ VideoSource::VideoSource(const std::vector<std::string>& sources, const ArgsPars
 VideoSource::~VideoSource() = default;
 
 void VideoSource::Read(Camera& camera, const std::atomic<bool>& stop, ConsoleLines& console) {
-    const std::string name = "video: camera " + std::to_string(camera.index);
     const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / camera.fps));
     auto due = Clock::now();
     bool resizeTold = false;
-    cv::Mat frame, sized;
+    cv::Mat frame;
     while (!stop) {
         if (!camera.device) {
             // A file at its frame rate, in short sleeps so that a stop ends it promptly.
@@ -84,19 +77,7 @@ void VideoSource::Read(Camera& camera, const std::atomic<bool>& stop, ConsoleLin
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             continue;
         }
-        if (frame.type() != CV_8UC3)
-            cv::cvtColor(frame, frame, frame.channels() == 1 ? cv::COLOR_GRAY2BGR : cv::COLOR_BGRA2BGR);
-        if (frame.cols != width || frame.rows != height) {
-            if (!resizeTold) {
-                console.Out(name + ": resized from " + std::to_string(frame.cols) + " x " + std::to_string(frame.rows) +
-                            " to " + std::to_string(width) + " x " + std::to_string(height));
-                resizeTold = true;
-            }
-            cv::resize(frame, sized, cv::Size(width, height), 0, 0, cv::INTER_AREA);
-        } else {
-            sized = frame;
-        }
-        std::vector<uint8_t> payload = EncodeCameraPayload(sized);
+        std::vector<uint8_t> payload = VideoFramePayload(frame, width, height, camera.index, resizeTold, console);
         std::lock_guard<std::mutex> lock(mutex);
         camera.payload = std::move(payload);
         ++camera.frames;
