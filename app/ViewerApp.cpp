@@ -82,6 +82,9 @@ bool ViewerApp::Init() {
     const bool lidarResult = pointCloud->Init(config->lidar, config->rotations, config->translations,
                                               config->intrinsics, config->lidarPoints);
     const bool panoramaResult = panorama->Init(config->camera, config->intrinsics, config->rotations);
+    // One upload of each image serves both: the colouring samples the panorama's layers.
+    if (panorama->CameraCount() == pointCloud->CameraCount())
+        pointCloud->ShareCameraTextures(panorama->ImageTextures());
     // A camera section keeps the panorama's half even without devices, as designed.
     panoramaShown = config->hasCameraSection;
     if (config->intensityRange)
@@ -128,7 +131,6 @@ void ViewerApp::AdvanceCamera(float deltaSeconds) {
 
 void ViewerApp::Update() {
     panorama->Update(windowWidth, windowHeight);
-    if (cameraLayersStale || panorama->ImagesArrived()) CopyCameraImages();
     const glm::mat4 viewProjection = camera.ViewProjection();
     pointCloud->Update(viewProjection);
     if (!roadMap) return;
@@ -137,13 +139,6 @@ void ViewerApp::Update() {
 #else
     roadMap->Update(viewProjection, pointCloud->RoadMapGround());
 #endif
-}
-
-void ViewerApp::CopyCameraImages() {
-    std::vector<const uint8_t*> bitmaps;
-    for (int32_t i = 0; i < panorama->CameraCount(); ++i) bitmaps.push_back(panorama->Image(i));
-    pointCloud->UploadCameraImages(bitmaps);
-    cameraLayersStale = false;
 }
 
 void ViewerApp::Draw() {

@@ -41,7 +41,7 @@ public:
     // Frame steps, in the order the loop runs them.
     void ApplyClearColor();
     void AdvanceCamera(float deltaSeconds);
-    // The sensor views take what was published; the camera images reach the point cloud.
+    // The sensor views take what was published.
     void Update();
     void Draw();
     // The status overlay, when F1 turned it on; between the layer's new frame and its render.
@@ -70,8 +70,6 @@ private:
     // Back to the start view: eye (0, 15, 50) looking at the origin.
     void ResetView();
     void ToggleBackground();
-    // Copies the panorama's images into the point cloud's texture array.
-    void CopyCameraImages();
 
     glm::vec4 backgroundDark{0.0f, 0.0f, 0.0f, 1.0f};
     glm::vec4 backgroundLight{1.0f, 1.0f, 1.0f, 1.0f};
@@ -82,8 +80,6 @@ private:
     FlyCamera camera;
     std::unique_ptr<LiDARPointCloud> pointCloud;
     std::unique_ptr<Panorama> panorama;
-    // The texture array gets the images once after start-up and then whenever new ones arrived.
-    bool cameraLayersStale = true;
     int32_t windowWidth = 640;
     int32_t windowHeight = 480;
     std::unique_ptr<ArgsParser> config;

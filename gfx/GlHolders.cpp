@@ -16,6 +16,13 @@ void TextureKind::Delete(GLuint& name) {
     if (name != 0) glDeleteTextures(1, &name);
 }
 
+void SamplerKind::Generate(GLuint& name) {
+    glGenSamplers(1, &name);
+}
+void SamplerKind::Delete(GLuint& name) {
+    if (name != 0) glDeleteSamplers(1, &name);
+}
+
 void GpuBufferKind::Generate(GLuint& name) {
     glGenBuffers(1, &name);
 }

@@ -46,6 +46,12 @@ struct TextureKind {
     static void Delete(GLuint& name);
 };
 
+// How a texture is sampled, apart from the texture: two views of one texture each bring their own.
+struct SamplerKind {
+    static void Generate(GLuint& name);
+    static void Delete(GLuint& name);
+};
+
 // A buffer records the size of its data store; one whose recorded size is 0 is not deleted.
 class GpuBufferKind {
 public:
@@ -62,4 +68,5 @@ private:
 
 using VertexArray = GlHolder<VertexArrayKind>;
 using Texture = GlHolder<TextureKind>;
+using Sampler = GlHolder<SamplerKind>;
 using GpuBuffer = GlHolder<GpuBufferKind>;

@@ -51,6 +51,7 @@ void UploadTextureUniforms(const LiDARPointCloud& cloud, ShaderProgram& program)
     glUniform1i(program.UniformLocation("camCount"), cloud.CameraCount());
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D_ARRAY, cloud.CameraTextures());
+    glBindSampler(0, cloud.CameraSampler());
     glUniform1i(program.UniformLocation("camTextures"), 0);
 }
 

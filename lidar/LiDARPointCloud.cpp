@@ -32,6 +32,7 @@ LiDARPointCloud::~LiDARPointCloud() {
     planeFitter.reset();
     calibrations.clear();
     if (cameraTextures) cameraTextures->Release();
+    cameraSampler.Release();
     intensityBuffer.Release();
     positionBuffer.Release();
     vertexArray.Release();
@@ -97,6 +98,12 @@ void LiDARPointCloud::CreateCameraTextures() {
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
     glTexParameterfv(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_BORDER_COLOR, glm::value_ptr(borderColor));
+    cameraSampler = BorderSampler({borderColor.r, borderColor.g, borderColor.b, borderColor.a});
+}
+
+void LiDARPointCloud::ShareCameraTextures(GLuint textures) {
+    sharedCameraTextures = textures;
+    cameraTextures.reset();
 }
 
 void LiDARPointCloud::UploadCameraImages(const std::vector<const uint8_t*>& bitmaps) {
@@ -167,6 +174,7 @@ void LiDARPointCloud::Render() {
     const ColoringMode& mode = kColoringModes[coloringMode];
     if (mode.onDraw) mode.onDraw(*this, program);
     glDrawArrays(GL_POINTS, 0, pointCount);
+    glBindSampler(0, 0);  // the texture colouring's; the panorama samples the same array otherwise
 
     glDisable(GL_PROGRAM_POINT_SIZE);
     glDisable(GL_DEPTH_TEST);

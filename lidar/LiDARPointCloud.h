@@ -13,6 +13,7 @@
 #include "console/Console.h"
 #include "formats/DeviceConfig.h"
 #include "formats/LidarFrameFormat.h"
+#include "gfx/BorderSampler.h"
 #include "gfx/GlHolders.h"
 #include "gfx/ShaderProgram.h"
 #include "lidar/GroundPlane.h"
@@ -65,13 +66,22 @@ public:
     // bitmap images: a 54-byte header, then bottom-up BGR rows padded to 4 bytes,
     // imageWidth × imageHeight pixels. Layers from 4 on are left as they are.
     void UploadCameraImages(const std::vector<const uint8_t*>& bitmaps);
+    // The texture colouring samples `textures` instead of its own array from now on: a
+    // 2D array texture of cameraCount layers of imageWidth x imageHeight that its owner
+    // (the panorama) keeps up to date. The own array is released.
+    void ShareCameraTextures(GLuint textures);
 
     // The LiDAR device's frames; null before Init.
     const DeviceStatus* FrameStatus() const { return lidarMemory ? &lidarMemory->Status() : nullptr; }
     int32_t CameraCount() const { return cameraCount; }
     int32_t ImageWidth() const { return imageWidth; }
     int32_t ImageHeight() const { return imageHeight; }
-    GLuint CameraTextures() const { return cameraTextures ? cameraTextures->Name() : 0; }
+    // The array the texture colouring samples: its own or the shared one.
+    GLuint CameraTextures() const {
+        return sharedCameraTextures != 0 ? sharedCameraTextures : cameraTextures ? cameraTextures->Name() : 0;
+    }
+    // borderColor outside the images, whichever array is sampled.
+    GLuint CameraSampler() const { return cameraSampler.Name(); }
     // The last fit, as the ground colouring shows it.
     const GroundPlane& Ground() const { return groundPlane; }
     // The last fit that is plausible ground, for the road map.
@@ -139,6 +149,8 @@ private:
     glm::mat4 viewProjection{1.0f};
     size_t coloringMode = 0;
     std::optional<Texture> cameraTextures;
+    GLuint sharedCameraTextures = 0;
+    Sampler cameraSampler;
     std::vector<CameraCalibration> calibrations;
     // Made once rather than every frame.
     std::vector<std::array<std::string, 3>> calibrationUniforms;

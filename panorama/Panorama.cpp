@@ -32,7 +32,8 @@ Panorama::~Panorama() {
     worker.reset();
     images.clear();
     cameraMemory.reset();
-    textures.clear();
+    sampler.Release();
+    imageTextures.Release();
     { const ShaderProgram released = std::move(warpProgram); }
     quadArray.Release();
     quadBuffer.Release();
@@ -59,12 +60,11 @@ bool Panorama::Init(DeviceConfig camera, std::vector<std::array<float, 9>> camer
     images.resize(cameraCount);
     imageChanges.resize(cameraCount);
     homographies.resize(cameraCount);
-    textures.resize(cameraCount);
     for (int32_t j = 0; j < cameraCount; ++j) {
         images[j] = shm::FrameBuffer(bufferSize);
         homographies[j] = glm::mat3(0.0f);
-        CreateTexture(textures[j]);
     }
+    CreateTextures();
     scaleFactor = glm::vec2(1.0f, 1.0f);
     intrinsics.assign(cameraIntrinsics.begin(), cameraIntrinsics.begin() + cameraCount);
     // Without a camera there is nothing to align: no estimation, no messages.
@@ -84,14 +84,16 @@ void Panorama::BuildQuad() {
     glBindVertexArray(0);
 }
 
-void Panorama::CreateTexture(Texture& texture) {
-    glBindTexture(GL_TEXTURE_2D, texture.Name());
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, imageWidth, imageHeight, 0, GL_BGR, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
-    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, glm::value_ptr(borderColor));
+void Panorama::CreateTextures() {
+    glBindTexture(GL_TEXTURE_2D_ARRAY, imageTextures.Name());
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA, imageWidth, imageHeight, cameraCount, 0, GL_BGR, GL_UNSIGNED_BYTE,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    glTexParameterfv(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_BORDER_COLOR, glm::value_ptr(borderColor));
+    sampler = BorderSampler({borderColor.r, borderColor.g, borderColor.b, borderColor.a});
 }
 
 void Panorama::StepRotation(double step) {
@@ -163,10 +165,10 @@ void Panorama::StartEstimation() {
 
 void Panorama::TakeImages() {
     // Rows are padded to 4 bytes, which is what the default unpack alignment expects.
+    glBindTexture(GL_TEXTURE_2D_ARRAY, imageTextures.Name());
     for (int32_t i = 0; i < cameraCount; ++i) {
         if (cameraMemory->ReadBuffer(images[i], i)) imageChanges[i].Offer(images[i].data(), imageWidth, imageHeight);
-        glBindTexture(GL_TEXTURE_2D, textures[i].Name());
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, imageWidth, imageHeight, GL_BGR, GL_UNSIGNED_BYTE,
+        glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, i, imageWidth, imageHeight, 1, GL_BGR, GL_UNSIGNED_BYTE,
                         images[i].data() + headerSize);
     }
 }
@@ -180,14 +182,17 @@ void Panorama::Render() {
     if (homographiesValid) {
         glUniform2fv(warpProgram.UniformLocation("scaleFactor"), 1, glm::value_ptr(scaleFactor));
         const GLint homography = warpProgram.UniformLocation("homography");
-        const GLint texImage = warpProgram.UniformLocation("texImage");
+        const GLint layer = warpProgram.UniformLocation("layer");
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D_ARRAY, imageTextures.Name());
+        glBindSampler(0, sampler.Name());
+        glUniform1i(warpProgram.UniformLocation("texImage"), 0);
         for (const int32_t i : WarpDrawOrder(cameraCount, rotationAngle)) {
             glUniformMatrix3fv(homography, 1, GL_FALSE, glm::value_ptr(homographies[i]));
-            glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, textures[i].Name());
-            glUniform1i(texImage, 0);
+            glUniform1i(layer, i);
             glDrawArrays(GL_TRIANGLES, 0, 6);
         }
+        glBindSampler(0, 0);
     }
     glBindVertexArray(0);
     glUseProgram(0);

@@ -13,6 +13,7 @@
 
 #include "console/Console.h"
 #include "formats/DeviceConfig.h"
+#include "gfx/BorderSampler.h"
 #include "gfx/GlHolders.h"
 #include "gfx/ShaderProgram.h"
 #include "panorama/EstimationResult.h"
@@ -24,7 +25,7 @@
 #include "shm/SHMManager.h"
 
 // The camera view: takes every camera's image from shared memory, keeps a copy of
-// each and one texture per camera, and draws them into one panorama: placed by the
+// each and one texture array with a layer per camera, and draws them into one panorama: placed by the
 // calibration at once, then by each estimation, which runs on a worker thread while
 // the frames go on. Needs a current GL context from construction to destruction.
 class Panorama {
@@ -62,7 +63,9 @@ public:
     // Camera i's images, counted when they change, for the status overlay.
     const DeviceStatus& ImageStatus(int32_t camera) const { return imageChanges[camera].Status(); }
 
-    GLuint TextureName(int32_t camera) const { return textures[camera].Name(); }
+    // The images as a 2D array texture, layer i camera i's: the point cloud's texture
+    // colouring samples it too, so that every image is uploaded once.
+    GLuint ImageTextures() const { return imageTextures.Name(); }
     const std::vector<glm::mat3>& Homographies() const { return homographies; }
     glm::vec2 ScaleFactor() const { return scaleFactor; }
     bool HomographiesValid() const { return homographiesValid; }
@@ -80,7 +83,7 @@ public:
 
 private:
     void BuildQuad();
-    void CreateTexture(Texture& texture);
+    void CreateTextures();
     void TakeImages();
     void TakeEstimation();
     void StartEstimation();
@@ -97,7 +100,9 @@ private:
     GpuBuffer quadBuffer;
     VertexArray quadArray;
     ShaderProgram warpProgram;
-    std::vector<Texture> textures;
+    Texture imageTextures;
+    // Transparent outside the images, whatever the texture's other users sample it with.
+    Sampler sampler;
     std::vector<glm::mat3> homographies;
     std::vector<shm::FrameBuffer> images;
     std::vector<ImageChanges> imageChanges;

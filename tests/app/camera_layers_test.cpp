@@ -1,5 +1,5 @@
-// The frame loop's copy of the camera images into the point cloud's texture array: once
-// after start-up, then in the frames in which new images arrived, not in every frame.
+// The camera images in the point cloud's texture array: it samples the panorama's, which
+// gets each image once, in the frame in which it arrived, and is left alone in the others.
 // A real context and a producer in a second process.
 #include <gtest/gtest.h>
 
@@ -52,13 +52,10 @@ TEST(CameraLayers, AreCopiedAtStartUpAndAfterNewImagesOnly) {
     ASSERT_TRUE(app->Init());
     const LiDARPointCloud& cloud = app->PointCloud();
 
-    // Before the first frame the layers hold whatever GL left in them; the first frame
-    // copies the panorama's (still black) images.
+    // The colouring samples the panorama's layers: one upload serves both.
+    EXPECT_EQ(cloud.CameraTextures(), app->CameraPanorama().ImageTextures());
     const std::vector<uint8_t> marked(static_cast<size_t>(CameraRowBytes(kWidth)) * kHeight, 77);
-    glBindTexture(GL_TEXTURE_2D_ARRAY, cloud.CameraTextures());
-    glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, 0, kWidth, kHeight, 1, GL_BGR, GL_UNSIGNED_BYTE, marked.data());
     app->Update();
-    EXPECT_EQ(Layer(cloud, 0), std::vector<uint8_t>(marked.size(), 0));
 
     const std::vector<std::vector<uint8_t>> payloads = {Payload({10, 20, 30}), Payload({200, 100, 50})};
     ForkedChild producer([&](Channel& link) {

@@ -156,10 +156,11 @@ protected:
     }
     // The texture of a camera as BGR rows padded to 4 bytes, bottom row first: the payload's layout.
     std::vector<uint8_t> TextureRows(int camera, int width, int height) {
-        std::vector<uint8_t> rows(static_cast<size_t>(CameraRowBytes(width)) * height);
-        glBindTexture(GL_TEXTURE_2D, panorama->TextureName(camera));
-        glGetTexImage(GL_TEXTURE_2D, 0, GL_BGR, GL_UNSIGNED_BYTE, rows.data());
-        return rows;
+        const size_t layerBytes = static_cast<size_t>(CameraRowBytes(width)) * height;
+        std::vector<uint8_t> layers(layerBytes * panorama->CameraCount());
+        glBindTexture(GL_TEXTURE_2D_ARRAY, panorama->ImageTextures());
+        glGetTexImage(GL_TEXTURE_2D_ARRAY, 0, GL_BGR, GL_UNSIGNED_BYTE, layers.data());
+        return std::vector<uint8_t>(layers.begin() + camera * layerBytes, layers.begin() + (camera + 1) * layerBytes);
     }
     static std::vector<uint8_t> Rows(const std::vector<uint8_t>& payload) {
         return std::vector<uint8_t>(payload.begin() + kCameraHeaderBytes, payload.end());
@@ -193,27 +194,29 @@ TEST_F(PanoramaOnContext, InitPreparesEveryCameraAndLeavesOnlyTheEstimationPendi
         EXPECT_FALSE(panorama->Placement().estimated[i]);
         const uint8_t* image = panorama->Image(i);
         EXPECT_TRUE(std::all_of(image, image + kCameraBufferBytes, [](uint8_t b) { return b == 0; }));
-        glBindTexture(GL_TEXTURE_2D, panorama->TextureName(i));
-        GLint format = 0, width = 0, height = 0, wrapS = 0, wrapT = 0, minFilter = 0, magFilter = 0;
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
-        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
-        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapT);
-        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
-        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
-        glm::vec4 border(-1.0f);
-        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, glm::value_ptr(border));
-        EXPECT_EQ(format, GL_RGBA);
-        EXPECT_EQ(width, 64);
-        EXPECT_EQ(height, 48);
-        EXPECT_EQ(wrapS, GL_CLAMP_TO_BORDER);
-        EXPECT_EQ(wrapT, GL_CLAMP_TO_BORDER);
-        EXPECT_EQ(minFilter, GL_LINEAR);
-        EXPECT_EQ(magFilter, GL_LINEAR);
-        EXPECT_EQ(border, glm::vec4(0.0f)) << "transparent outside the image";
     }
-    EXPECT_NE(panorama->TextureName(0), panorama->TextureName(1));
+    // One texture array, a layer per camera.
+    glBindTexture(GL_TEXTURE_2D_ARRAY, panorama->ImageTextures());
+    GLint format = 0, width = 0, height = 0, layers = 0, wrapS = 0, wrapT = 0, minFilter = 0, magFilter = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D_ARRAY, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D_ARRAY, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D_ARRAY, 0, GL_TEXTURE_HEIGHT, &height);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D_ARRAY, 0, GL_TEXTURE_DEPTH, &layers);
+    glGetTexParameteriv(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, &wrapS);
+    glGetTexParameteriv(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, &wrapT);
+    glGetTexParameteriv(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, &minFilter);
+    glGetTexParameteriv(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, &magFilter);
+    glm::vec4 border(-1.0f);
+    glGetTexParameterfv(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_BORDER_COLOR, glm::value_ptr(border));
+    EXPECT_EQ(format, GL_RGBA);
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(height, 48);
+    EXPECT_EQ(layers, 3);
+    EXPECT_EQ(wrapS, GL_CLAMP_TO_BORDER);
+    EXPECT_EQ(wrapT, GL_CLAMP_TO_BORDER);
+    EXPECT_EQ(minFilter, GL_LINEAR);
+    EXPECT_EQ(magFilter, GL_LINEAR);
+    EXPECT_EQ(border, glm::vec4(0.0f)) << "transparent outside the image";
 }
 
 TEST_F(PanoramaOnContext, TheFirstUpdateWaitsForEveryImageAndNothingIsDrawnYet) {
@@ -534,7 +537,7 @@ TEST_F(PanoramaOnContext, ImagesLargerThanTheBufferAreRefusedAtInit) {
 
 namespace {
 
-// The warp program alone, with a 4 x 1 texture of four colours and canvas matrices set by hand.
+// The warp program alone, with a 4 x 1 layer of four colours and canvas matrices set by hand.
 class WarpProgram : public testing::Test {
 protected:
     void SetUp() override {
@@ -546,14 +549,18 @@ protected:
         objects->buffer.Upload(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
         SetupVertexArray(objects->vertexArray, {{0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), 0, objects->buffer}});
         const uint8_t texels[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
-        glBindTexture(GL_TEXTURE_2D, objects->texture.Name());
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+        // Layer 1 of two, the one drawn.
+        const uint8_t unused[4][4] = {};
+        glBindTexture(GL_TEXTURE_2D_ARRAY, objects->texture.Name());
+        glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA, 4, 1, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, 0, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, unused);
+        glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, 1, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+        glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+        glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
         const float transparent[4] = {0, 0, 0, 0};
-        glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, transparent);
+        glTexParameterfv(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_BORDER_COLOR, transparent);
     }
     // Draws the quad once with X given row by row (uploaded in its transposed form).
     void Draw(const glm::mat3& rowsOfX, glm::vec2 scale = glm::vec2(1.0f)) {
@@ -565,8 +572,9 @@ protected:
         glUniform2fv(program.UniformLocation("scaleFactor"), 1, glm::value_ptr(scale));
         glUniformMatrix3fv(program.UniformLocation("homography"), 1, GL_FALSE, glm::value_ptr(rowsOfX));
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, objects->texture.Name());
+        glBindTexture(GL_TEXTURE_2D_ARRAY, objects->texture.Name());
         glUniform1i(program.UniformLocation("texImage"), 0);
+        glUniform1i(program.UniformLocation("layer"), 1);
         glDrawArrays(GL_TRIANGLES, 0, 6);
         glDisable(GL_BLEND);
     }
