@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/DegreesText.h"
 #include "app/KeyTable.h"
 #include "app/LegendBar.h"
 #include "app/PanoramaStatus.h"
@@ -58,7 +59,7 @@ void Vehicle(const VehicleTrack* vehicle) {
         return;
     }
     const GeoPosition latest = vehicle->recentPositions[static_cast<size_t>(vehicle->positionCount > 1 ? 1 : 0)];
-    ImGui::Text("vehicle: lat %.7f  lon %.7f", static_cast<double>(latest.x), static_cast<double>(latest.y));
+    ImGui::Text("vehicle: lat %s  lon %s", DegreesText(latest.x, 90).c_str(), DegreesText(latest.y, 180).c_str());
     if (vehicle->headingKnown) {
         ImGui::Text("heading: %.1f deg", static_cast<double>(vehicle->headingRadians) * 57.29577951308232);
     } else {
