@@ -65,7 +65,10 @@ bool SHMManager::CopyBuffer(uint8_t* destination, int32_t pairIndex) {
     } else if (lastFlag == 1) {
         buffer = &bufferMappings[pairIndex].second;
     } else {
-        report("Invalid sync flag value!");
+        // The value is the producer's to choose: the line shows it, the key does not.
+        messages.Report("Invalid sync flag value!", "Invalid sync flag value! (\"" +
+                                                        shm::Printable(shm::ObjectName(flagName).value_or("?")) +
+                                                        "\" reads " + std::to_string(lastFlag) + ")");
         return false;
     }
     if (!shm::ReadMapped(buffer->handle, buffer->view, destination, bufferSize)) {

@@ -69,3 +69,21 @@ TEST(RepeatedLines, NothingReportedPrintsNothing) {
     { RepeatedLines lines(out); }
     EXPECT_EQ(out.str(), "");
 }
+
+TEST(RepeatedLines, LinesUnderOneKeyAreCountedTogetherAndTheSummaryShowsTheLatest) {
+    ManualClock clock;
+    std::ostringstream out;
+    {
+        RepeatedLines lines(out, clock.Source());
+        for (int value = 2; value < 1000; ++value) lines.Report("fault", "fault " + std::to_string(value));
+        EXPECT_EQ(out.str(), "fault 2\n");
+        clock.now += seconds(10);
+        lines.Report("fault", "fault -1");
+        EXPECT_EQ(out.str(), "fault 2\nfault -1 (repeated 998 times in the last 10 s)\n");
+        lines.Report("fault", "fault 5");
+    }
+    EXPECT_EQ(out.str(),
+              "fault 2\n"
+              "fault -1 (repeated 998 times in the last 10 s)\n"
+              "fault 5 (repeated 1 time in the last 0 s)\n");
+}

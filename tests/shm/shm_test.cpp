@@ -27,7 +27,12 @@ constexpr uint64_t kBufferSize = 4096 * 3 + 100;  // not a page multiple on purp
 
 const char* const kFlagNull = "SHMManager: buffer is NULL after reading buffer flag from shared memory\n";
 const char* const kDataNull = "SHMManager: buffer is NULL after reading point cloud data from shared memory\n";
-const char* const kInvalid = "Invalid sync flag value!\n";
+const char* const kInvalid = "Invalid sync flag value! (\"";
+
+// The line of a flag that holds `value`: the device's flag and the value.
+std::string InvalidFlagLine(const std::wstring& flagName, int32_t value) {
+    return kInvalid + shm::ObjectName(flagName).value() + "\" reads " + std::to_string(value) + ")";
+}
 
 // A device group of fresh names, removed at the end of the test.
 struct Group {
@@ -212,7 +217,7 @@ TEST(SHMManager, InvalidFlagValueCopiesNothingUntilTheFlagChanges) {
     EXPECT_FALSE(manager.FlagChanged());
     manager.ReadBuffer(destination.data(), 0);
     // The repeat is counted, not printed again within ten seconds.
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), kInvalid);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), InvalidFlagLine(group.device.flagName, 2) + "\n");
     EXPECT_TRUE(AllEqual(destination, 7));
 
     producer.Link().Send('p');
@@ -738,4 +743,52 @@ TEST(SHMManagerHostile, FifoPlantedAtTheFlagWhileRunningNeitherBlocksNorIsRead) 
         << err;
     EXPECT_NE(err.find(kFlagNull), std::string::npos) << err;
     EXPECT_EQ(err.find("were replaced"), std::string::npos) << err;
+}
+
+// A producer that flips its flag through ever new bad values: each is named as it comes
+// but repeats are counted under the device's one fault, so the store cannot grow and the
+// console gets one summary an interval, showing the latest value.
+TEST(SHMManagerHostile, FlagFlippedThroughManyBadValuesGivesOneBoundedSummary) {
+    constexpr int kValues = 2000;
+    Group group;
+    const auto start = std::chrono::steady_clock::now();
+    testing::internal::CaptureStderr();
+    {
+        SHMManager manager(group.device.flagName, group.device.bufferPairs, kBufferSize);
+        ForkedChild producer([&](Channel& link) {
+            ProducerGroup out(group.device, kBufferSize);
+            for (int32_t value = 2; value < 2 + kValues; ++value) {
+                out.StoreFlag(value);
+                if (!link.Send('s') || !link.Expect('r')) return 2;
+            }
+            return 0;
+        });
+        std::vector<uint8_t> destination = Filled(7);
+        for (int i = 0; i < kValues; ++i) {
+            ASSERT_TRUE(producer.Link().Expect('s'));
+            ASSERT_TRUE(manager.FlagChanged());
+            manager.ReadBuffer(destination.data(), 0);
+            producer.Link().Send('r');
+        }
+        EXPECT_EQ(producer.Wait(), 0);
+        EXPECT_TRUE(AllEqual(destination, 7));
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::istringstream err(testing::internal::GetCapturedStderr());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(err, line);) lines.push_back(line);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.front(), InvalidFlagLine(group.device.flagName, 2));
+    // One summary per ten seconds the run took, and one at the end; together they count every repeat.
+    EXPECT_LE(lines.size(), 2 + static_cast<size_t>(seconds / 10));
+    const std::string lastLine = InvalidFlagLine(group.device.flagName, 1 + kValues) + " (repeated ";
+    EXPECT_EQ(lines.back().rfind(lastLine, 0), 0u) << lines.back();
+    uint64_t repeats = 0;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const size_t at = lines[i].find(" (repeated ");
+        ASSERT_NE(at, std::string::npos) << lines[i];
+        EXPECT_EQ(lines[i].rfind(kInvalid, 0), 0u) << lines[i];
+        repeats += std::stoull(lines[i].substr(at + 11));
+    }
+    EXPECT_EQ(repeats, kValues - 1u);
 }
