@@ -9,12 +9,15 @@ XVFB  := xvfb-run -a -s "-screen 0 1280x1024x24 -wr"
 # The whole suite, the programs it starts included, under AddressSanitizer and
 # UndefinedBehaviorSanitizer in a build of its own; any finding fails the test it occurs in.
 SANITIZE_BUILD ?= build-sanitize
-SANITIZE_FLAGS := -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all
+# nonnull-attribute alone may recover, so that ubsan.supp can pass over the one finding in a
+# library header; halt_on_error still ends the program at any other, in our code above all.
+SANITIZE_FLAGS := -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all \
+                  -fsanitize-recover=nonnull-attribute
 SANITIZE_KEEP_LOADED := $(SANITIZE_BUILD)/libkeep_libraries_loaded.so
 SANITIZE_ENV := LD_PRELOAD=$(abspath $(SANITIZE_KEEP_LOADED)) \
                 ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:verify_asan_link_order=0 \
                 LSAN_OPTIONS=suppressions=$(CURDIR)/tools/sanitize/lsan.supp:print_suppressions=0 \
-                UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+                UBSAN_OPTIONS=suppressions=$(CURDIR)/tools/sanitize/ubsan.supp:print_stacktrace=1:halt_on_error=1
 
 deps:
 	@bash tools/install-deps.sh

@@ -27,7 +27,7 @@ struct CloudLayout {
 
 // The message of a layout, with the storage it points into. Bytes of a point that no
 // field covers, and the padding after a row, hold 0xAB; fields other than x, y, z and
-// intensity hold 7.
+// intensity hold 7. A field that reaches past point_step is declared but not written.
 class CloudMessage {
 public:
     explicit CloudMessage(const CloudLayout& layout);
