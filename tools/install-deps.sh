@@ -10,7 +10,7 @@ packages=(
   libopencv-dev
   liblzf-dev
   libpcap-dev libgps-dev gpsd
-  libosmium2-dev libprotozero-dev libexpat1-dev libbz2-dev zlib1g-dev
+  libosmium2-dev libprotozero-dev libexpat1-dev libbz2-dev zlib1g-dev libdeflate-dev
   libgtest-dev googletest libbenchmark-dev
   xvfb xauth x11-apps xdotool imagemagick libgl1-mesa-dri
   osmium-tool

@@ -38,6 +38,8 @@ public:
     bool ExitsWithin(double seconds);
     // Waits for the exit (killing the child after the timeout) and returns the exit code.
     int Wait(double timeoutSeconds = 10);
+    // The process id, for what /proc tells of it (its memory).
+    pid_t Pid() const { return pid; }
     // Everything written to standard output so far, and to standard error (complete after Wait).
     const std::string& Out() const { return out; }
     std::string Err() const;

@@ -33,7 +33,8 @@ struct PolledDevice {
 // a 1920 x 1200 camera, almost a second at 10 Hz); a stream whose frame finds no room is stopped.
 constexpr uint64_t kRecorderStreamBytes = uint64_t{64} << 20;
 
-// Encoders: PNG compression of four 1920 x 1200 cameras at 10 Hz takes about two cores.
+// Encoders: FastPng of four 1920 x 1200 cameras at 10 Hz takes about two and a half
+// cores; up to six leave room for a machine that is busy with other work.
 size_t RecorderThreads() {
     return std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 2, 6);
 }

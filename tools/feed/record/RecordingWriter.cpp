@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <opencv2/imgcodecs.hpp>
 
 #include "formats/VehicleMetadata.h"
 #include "tools/feed/core/CameraPayload.h"
+#include "tools/feed/record/FastPng.h"
 #include "tools/feed/sources/kitti/OxtsRecord.h"
 
 namespace fs = std::filesystem;
@@ -126,12 +126,7 @@ std::string RecordingWriter::Encode(const Job& job) const {
         case RecordedDevice::Lidar:
             return std::string(job.bytes.begin(), job.bytes.end());
         case RecordedDevice::Camera: {
-            std::vector<uint8_t> png;
-            const cv::Mat image = DecodeCameraPayload(job.bytes.data(), width, height);
-            if (!cv::imencode(".png", image, png, {cv::IMWRITE_PNG_COMPRESSION, 1})) {
-                throw std::runtime_error("the PNG encoder refused it");
-            }
-            return std::string(png.begin(), png.end());
+            return FastPng(DecodeCameraPayload(job.bytes.data(), width, height));
         }
         case RecordedDevice::Map: {
             VehicleMetadata record;
