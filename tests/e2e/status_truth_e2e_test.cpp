@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <opencv2/imgproc.hpp>
 #include <string>
 #include <thread>
@@ -41,10 +42,15 @@ int Orange(const cv::Mat& screen, const cv::Rect& area) {
     return count;
 }
 
-// Lines on the town's north-south primary road, 1 m apart, northward from 40 m south of the centre.
+// Lines on the town's north-south primary road, 5 cm apart (a slow walk at 20 Hz, so that
+// the positions outlast a slow test), northward from 40 m south of the centre.
 std::string TownPositions(int count) {
     std::string text;
-    for (int i = 0; i < count; ++i) text += std::to_string(47.4979 + (-40.0 + i) / 111226.3) + " 19.0402\n";
+    for (int i = 0; i < count; ++i) {
+        char line[48];
+        std::snprintf(line, sizeof line, "%.9f 19.0402\n", 47.4979 + (-40.0 + 0.05 * i) / 111226.3);
+        text += line;
+    }
     return text;
 }
 
@@ -132,7 +138,8 @@ TEST(StatusTruth, APausedReplayReadsSilentOnEveryDeviceAndLiveAgainWhenItResumes
     ASSERT_TRUE(WaitForFrameLoop(viewer)) << viewer.Out() << viewer.Err();
     TerminalProcess replay({FEED_BIN, "--kitti", drive.Path(), config.Path(), "--loop"},
                            TerminalProcess::Job::kForeground);
-    ASSERT_TRUE(replay.WaitFor("frame 5 of 40")) << replay.Output();
+    // Any progress line: the one of a given frame may never be drawn.
+    ASSERT_TRUE(replay.WaitFor(" of 40, ")) << replay.Output();
     ASSERT_TRUE(PressViewerKey("F1"));
     const cv::Mat playing =
         ScreenOnce("status-replay-playing", [](const cv::Mat& s) { return OverlayRowStates(s) == "LLL"; });
@@ -166,7 +173,7 @@ TEST(StatusTruth, AFrozenCameraReadsNoNewImageWhileTheOthersStayLive) {
     options.cameras = 3;
     options.mapPath = town;
     const TestConfig config(options);
-    const std::string positions = folder.Write("drive.txt", TownPositions(600));
+    const std::string positions = folder.Write("drive.txt", TownPositions(3000));
     ChildProcess feed({FEED_BIN, config.Path(), "--lidar-scene", "--positions", positions, "--rate", "20"});
     ASSERT_TRUE(feed.WaitFor("tick 1", 10)) << feed.Out() << feed.Err();
     // The cameras' producer, at 20 Hz until the test says stop.
