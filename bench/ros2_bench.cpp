@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/RaisedKernelLimit.h"
 #include "bench/TimeSpread.h"
 #include "formats/CameraImageFormat.h"
 #include "formats/LidarFrameFormat.h"
@@ -43,6 +44,7 @@ constexpr int kWidth = 1920, kHeight = 1200, kCameras = 4;
 constexpr size_t kPoints = 120000;
 constexpr double kRateHz = 10;
 constexpr size_t kMaxFrames = 4096;
+constexpr long kSocketBufferBytes = 64L << 20;
 
 int64_t Now() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -250,8 +252,16 @@ void Run(const char* title, const std::string& senderNamespace, const std::strin
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 10;
     const int frames = std::min<int>(kMaxFrames, static_cast<int>(seconds * kRateHz));
+    // A set of four cameras arrives at once: the receiving socket must hold it, as the
+    // README asks of a receiving machine. The host's limits go back as they were.
+    const RaisedKernelLimit receiveLimit("/proc/sys/net/core/rmem_max", kSocketBufferBytes);
+    const RaisedKernelLimit sendLimit("/proc/sys/net/core/wmem_max", kSocketBufferBytes);
+    std::printf("socket buffers of %ld MB (net.core.rmem_max %ld, wmem_max %ld before this run%s)\n",
+                kSocketBufferBytes >> 20, receiveLimit.Old(), sendLimit.Old(),
+                receiveLimit.Raised() || sendLimit.Raised() ? ", raised for it" : "");
+    const std::string buffers = std::to_string(kSocketBufferBytes >> 20) + "MB";
     for (int mtu : {1500, 9000}) {
-        NetworkNamespaces net(mtu);
+        NetworkNamespaces net(mtu, buffers);
         if (!net.Error().empty()) {
             std::fprintf(stderr, "ros2_bench: %s\n", net.Error().c_str());
             return 1;
@@ -259,7 +269,7 @@ int main(int argc, char** argv) {
         const std::string title = "two namespaces over a veth pair of MTU " + std::to_string(mtu);
         Run(title.c_str(), net.Name(0), net.DdsConfig(0), net.Run(1, {}), frames);
     }
-    const std::string loopback = CycloneDdsConfig("lo", "127.0.0.1");
+    const std::string loopback = CycloneDdsConfig("lo", "127.0.0.1", buffers);
     Run("one namespace, loopback", "", loopback, {"/usr/bin/env", "CYCLONEDDS_URI=" + loopback}, frames);
     return 0;
 }

@@ -7,11 +7,15 @@
 #include <random>
 #include <thread>
 
-std::string CycloneDdsConfig(const std::string& interface, const std::string& peer) {
+std::string CycloneDdsConfig(const std::string& interface, const std::string& peer, const std::string& socketBuffers) {
+    // Writers ask for no transport priority, so a threshold of 1 hands every sample to
+    // the delivery thread: the receiving thread only drains the socket.
     return "<CycloneDDS><Domain Id=\"any\"><General><Interfaces><NetworkInterface name=\"" + interface +
            "\"/></Interfaces><AllowMulticast>false</AllowMulticast><MaxMessageSize>65500B</MaxMessageSize>"
            "<FragmentSize>62000B</FragmentSize></General>"
-           "<Internal><SocketReceiveBufferSize min=\"default\" max=\"4MB\"/></Internal>"
+           "<Internal><SocketReceiveBufferSize min=\"default\" max=\"" +
+           socketBuffers + "\"/><SocketSendBufferSize min=\"default\" max=\"" + socketBuffers +
+           "\"/><SynchronousDeliveryPriorityThreshold>1</SynchronousDeliveryPriorityThreshold></Internal>"
            "<Discovery><ParticipantIndex>auto</ParticipantIndex><MaxAutoParticipantIndex>20</MaxAutoParticipantIndex>"
            "<Peers><Peer address=\"" +
            peer + "\"/></Peers></Discovery></Domain></CycloneDDS>";

@@ -33,8 +33,10 @@ private:
 
 // A Cyclone configuration, as an inline CYCLONEDDS_URI value: one interface, multicast
 // off, discovery by unicast to one peer, 62000-byte fragments in datagrams of up to 65500
-// bytes and a 4 MB socket receive buffer where the system allows it.
-std::string CycloneDdsConfig(const std::string& interface, const std::string& peer);
+// bytes, socket send and receive buffers of `socketBuffers` where the system allows it,
+// and delivery to the readers off the receiving thread.
+std::string CycloneDdsConfig(const std::string& interface, const std::string& peer,
+                             const std::string& socketBuffers = "4MB");
 
 // Waits until a writer has `count` matched readers; false after the timeout.
 bool WaitForReaders(dds_entity_t writer, uint32_t count = 1, double timeoutSeconds = 10);

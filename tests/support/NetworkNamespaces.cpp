@@ -5,7 +5,7 @@
 #include "support/DdsLoopback.h"
 #include "support/Process.h"
 
-NetworkNamespaces::NetworkNamespaces(int mtu) {
+NetworkNamespaces::NetworkNamespaces(int mtu, const std::string& socketBuffers) : socketBuffers(socketBuffers) {
     const std::string stem = std::to_string(getpid() % 1000000);
     for (int side = 0; side < 2; ++side) {
         names[side] = "korvane" + stem + (side == 0 ? "a" : "b");
@@ -21,7 +21,9 @@ NetworkNamespaces::NetworkNamespaces(int mtu) {
     for (int side = 0; side < 2 && made; ++side) {
         made = Ip({"-n", names[side], "addr", "add", Address(side) + "/24", "dev", interfaces[side]}) &&
                Ip({"-n", names[side], "link", "set", interfaces[side], "mtu", std::to_string(mtu), "up"}) &&
-               Ip({"-n", names[side], "link", "set", "lo", "up"});
+               Ip({"-n", names[side], "link", "set", "lo", "up"}) &&
+               Ip({"netns", "exec", names[side], "sysctl", "-q", "-w", "net.ipv4.ipfrag_max_dist=0",
+                   "net.ipv4.ipfrag_high_thresh=67108864"});
     }
 }
 
@@ -43,7 +45,7 @@ bool NetworkNamespaces::Ip(const std::vector<std::string>& args) {
 }
 
 std::string NetworkNamespaces::DdsConfig(int side) const {
-    return CycloneDdsConfig(interfaces[side], Address(1 - side));
+    return CycloneDdsConfig(interfaces[side], Address(1 - side), socketBuffers);
 }
 
 std::vector<std::string> NetworkNamespaces::Run(int side, const std::vector<std::string>& args) const {

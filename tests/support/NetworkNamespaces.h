@@ -6,10 +6,13 @@
 // the given MTU: side 0 at 10.222.0.1, side 1 at 10.222.0.2 (/24), each with its loopback up. Made by
 // the constructor (as root, through ip(8)) under names of this process's own and
 // removed, with their interfaces, by the destructor. Nothing reaches the host's own
-// interfaces: the namespaces have no route but the link.
+// interfaces: the namespaces have no route but the link. Each side reassembles IP
+// fragments as the README asks of a receiving machine (no limit on how far the fragments
+// of several datagrams sent at once interleave, 64 MB for fragments), and its Cyclone
+// configuration asks for socket buffers of `socketBuffers`.
 class NetworkNamespaces {
 public:
-    explicit NetworkNamespaces(int mtu = 1500);
+    explicit NetworkNamespaces(int mtu = 1500, const std::string& socketBuffers = "4MB");
     ~NetworkNamespaces();
     NetworkNamespaces(const NetworkNamespaces&) = delete;
     NetworkNamespaces& operator=(const NetworkNamespaces&) = delete;
@@ -28,6 +31,7 @@ public:
 private:
     bool Ip(const std::vector<std::string>& args);
 
+    std::string socketBuffers;
     std::string names[2];
     std::string interfaces[2];
     std::string error;

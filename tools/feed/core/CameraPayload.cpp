@@ -71,11 +71,16 @@ cv::Mat LoadCameraImage(const std::string& path, int width, int height) {
 }
 
 cv::Mat DecodeCameraPayload(const uint8_t* payload, int width, int height) {
+    cv::Mat bgr;
+    DecodeCameraPayload(payload, bgr, width, height);
+    return bgr;
+}
+
+void DecodeCameraPayload(const uint8_t* payload, cv::Mat& bgr, int width, int height) {
     const size_t rowBytes = static_cast<size_t>(CameraRowBytes(width));
-    cv::Mat bgr(height, width, CV_8UC3);
+    bgr.create(height, width, CV_8UC3);
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = payload + kCameraHeaderBytes + rowBytes * static_cast<size_t>(height - 1 - y);
         std::memcpy(bgr.ptr(y), row, static_cast<size_t>(width) * 3);
     }
-    return bgr;
 }

@@ -20,3 +20,5 @@ cv::Mat LoadCameraImage(const std::string& path, int width, int height);
 // The width x height BGR image of a camera payload (the inverse of EncodeCameraPayload;
 // the header is not read). The payload must hold the padded rows of that size.
 cv::Mat DecodeCameraPayload(const uint8_t* payload, int width, int height);
+// The same into `bgr`, which keeps its memory when it has that size already.
+void DecodeCameraPayload(const uint8_t* payload, cv::Mat& bgr, int width, int height);

@@ -1,5 +1,6 @@
 #include "tools/feed/sinks/ros2/Ros2Publisher.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -40,6 +41,7 @@ Ros2Publisher::Ros2Publisher(uint32_t domain, const Ros2Topics& topics, int widt
                                                         ? &sensor_msgs_msg_dds__CompressedImage__desc
                                                         : &sensor_msgs_msg_dds__Image__desc));
     }
+    images.resize(cameras.size());
     if (withMetadata) {
         velocity = participant.Writer(topics.velocity, &geometry_msgs_msg_dds__TwistStamped__desc);
         heading = participant.Writer(topics.heading, &sensor_msgs_msg_dds__Imu__desc);
@@ -102,13 +104,21 @@ void Ros2Publisher::PublishLidar(const uint8_t* frame, int64_t stampNs) {
 }
 
 void Ros2Publisher::PublishCameras(const std::vector<const uint8_t*>& payloads, int64_t stampNs) {
-    // One after the other: sent at once, four 1920 x 1200 images overrun a receiver's
-    // socket buffer, and best-effort readers lose what overruns it.
-    for (size_t i = 0; i < cameras.size() && i < payloads.size(); ++i) PublishCamera(i, payloads[i], stampNs);
+    // Each camera on a thread of its own: sending a large image is mostly the kernel's
+    // work on the sending thread (copying, checksumming, fragmenting), one after the other
+    // a set of four 1920 x 1200 images takes four times as long. The receiving side needs
+    // the socket buffer and fragment settings of the README to take them at once.
+    const size_t count = std::min(cameras.size(), payloads.size());
+    std::vector<std::thread> others;
+    for (size_t i = 1; i < count; ++i)
+        others.emplace_back([this, i, &payloads, stampNs] { PublishCamera(i, payloads[i], stampNs); });
+    if (count > 0) PublishCamera(0, payloads[0], stampNs);
+    for (std::thread& other : others) other.join();
 }
 
 void Ros2Publisher::PublishCamera(size_t i, const uint8_t* payload, int64_t stampNs) {
-    const cv::Mat bgr = DecodeCameraPayload(payload, width, height);
+    cv::Mat& bgr = images[i];  // kept from frame to frame: no fresh pages to fault in
+    DecodeCameraPayload(payload, bgr, width, height);
     const std::string frameId = CameraFrame(i);
     if (IsCompressedImageTopic(topics.cameras[i])) {
         std::vector<uint8_t> jpeg;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <opencv2/core.hpp>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ public:
     void WaitForSubscribers(std::ostream& notes);
 
     void PublishLidar(const uint8_t* frame, int64_t stampNs);
+    // The cameras are sent at once, each from a thread of its own.
     void PublishCameras(const std::vector<const uint8_t*>& payloads, int64_t stampNs);
     void PublishMetadata(const VehicleMetadata& record, int64_t stampNs);
 
@@ -44,6 +46,7 @@ private:
     size_t lidarPoints;
     DdsEntity lidar;
     std::vector<DdsEntity> cameras;
+    std::vector<cv::Mat> images;  // each camera's image as it is sent
     DdsEntity navSat;
     DdsEntity heading;
     DdsEntity velocity;

@@ -46,13 +46,18 @@ cv::Mat DecodeImage(const ImageView& image) {
                                  " = " + std::to_string(needed) + " bytes, but the data holds " +
                                  std::to_string(image.size));
     }
-    // The rows copied out one by one: a step need not be a whole number of pixels, nor of
-    // 16-bit values, which OpenCV's matrices require of theirs.
-    cv::Mat pixels(static_cast<int>(image.height), static_cast<int>(image.width), encoding->type);
-    for (int y = 0; y < pixels.rows; ++y) {
-        std::memcpy(pixels.ptr(y), image.data + static_cast<size_t>(y) * image.step, static_cast<size_t>(rowBytes));
-    }
-    if (encoding->type == CV_16UC1) {
+    cv::Mat pixels;
+    if (encoding->type != CV_16UC1) {
+        // 8-bit rows are read where they are, at any step.
+        pixels = cv::Mat(static_cast<int>(image.height), static_cast<int>(image.width), encoding->type,
+                         const_cast<uint8_t*>(image.data), image.step);
+    } else {
+        // Copied out row by row: a step need not be a whole number of 16-bit values, which
+        // OpenCV's matrices require of theirs.
+        pixels.create(static_cast<int>(image.height), static_cast<int>(image.width), encoding->type);
+        for (int y = 0; y < pixels.rows; ++y) {
+            std::memcpy(pixels.ptr(y), image.data + static_cast<size_t>(y) * image.step, static_cast<size_t>(rowBytes));
+        }
         const bool hostBigEndian = cv::Mat(1, 1, CV_16UC1, cv::Scalar(1)).data[0] == 0;
         if (image.bigEndian != hostBigEndian) {
             for (int y = 0; y < pixels.rows; ++y) {

@@ -18,6 +18,7 @@ struct ImageView {
 // The image as 8-bit BGR at its own size. Encodings: rgb8, bgr8, rgba8, bgra8, mono8 and
 // mono16 (scaled by 1/256). Throws std::runtime_error saying what is wrong (an unknown
 // encoding, a step shorter than a row, height x step beyond the data, an empty image).
+// A bgr8 image is not copied: the result refers to `image.data`.
 cv::Mat DecodeImage(const ImageView& image);
 
 // A sensor_msgs/msg/CompressedImage as 8-bit BGR: `format` must name jpeg or png

@@ -60,36 +60,35 @@ size_t Ros2CamerasIn::Add(size_t camera, int64_t stampNs, const cv::Mat& bgr) {
         const bool shrinking = width < bgr.cols && height < bgr.rows;
         cv::resize(bgr, sized, cv::Size(width, height), 0, 0, shrinking ? cv::INTER_AREA : cv::INTER_LINEAR);
     }
-    std::optional<std::vector<CameraSetGrouper::Payload>> set =
-        grouper.Add(camera, stampNs, EncodeCameraPayload(sized));
+    CameraSetGrouper::Payload payload = EncodeCameraPayload(sized);
+    std::lock_guard<std::mutex> lock(setMutex);
+    std::optional<std::vector<CameraSetGrouper::Payload>> set = grouper.Add(camera, stampNs, std::move(payload));
     if (!set || !group.WriteIdle(*set)) return 0;
     group.Flip(stampNs);
     return 1;
 }
 
-size_t Ros2CamerasIn::Take() {
+size_t Ros2CamerasIn::Take(size_t camera) {
     size_t published = 0;
-    for (size_t camera = 0; camera < subscriptions.size(); ++camera) {
-        Ros2Subscription& subscription = *subscriptions[camera];
-        if (compressed[camera]) {
-            TakeSamples<sensor_msgs_msg_dds__CompressedImage_>(subscription.Reader(), [&](const auto& message) {
-                try {
-                    const cv::Mat bgr = DecodeCompressedImage(message.format ? message.format : "",
-                                                              message.data._buffer, message.data._length);
-                    published += Add(camera, StampNanoseconds(message.header.stamp), bgr);
-                } catch (const std::exception& e) {
-                    subscription.Refuse("CompressedImage", e.what());
-                }
-            });
-        } else {
-            TakeSamples<sensor_msgs_msg_dds__Image_>(subscription.Reader(), [&](const auto& message) {
-                try {
-                    published += Add(camera, StampNanoseconds(message.header.stamp), DecodeImage(ViewOf(message)));
-                } catch (const std::exception& e) {
-                    subscription.Refuse("Image", e.what());
-                }
-            });
-        }
+    Ros2Subscription& subscription = *subscriptions[camera];
+    if (compressed[camera]) {
+        TakeSamples<sensor_msgs_msg_dds__CompressedImage_>(subscription.Reader(), [&](const auto& message) {
+            try {
+                const cv::Mat bgr = DecodeCompressedImage(message.format ? message.format : "", message.data._buffer,
+                                                          message.data._length);
+                published += Add(camera, StampNanoseconds(message.header.stamp), bgr);
+            } catch (const std::exception& e) {
+                subscription.Refuse("CompressedImage", e.what());
+            }
+        });
+    } else {
+        TakeSamples<sensor_msgs_msg_dds__Image_>(subscription.Reader(), [&](const auto& message) {
+            try {
+                published += Add(camera, StampNanoseconds(message.header.stamp), DecodeImage(ViewOf(message)));
+            } catch (const std::exception& e) {
+                subscription.Refuse("Image", e.what());
+            }
+        });
     }
     return published;
 }

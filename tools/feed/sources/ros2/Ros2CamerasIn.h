@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <mutex>
 #include <opencv2/core.hpp>
 #include <string>
 #include <vector>
@@ -13,13 +14,16 @@
 // topic ending in /compressed) into the camera devices: each image decoded and resized
 // to the configured size (said once per camera), the cameras grouped by their stamps
 // and every complete set published at once. An image that cannot be decoded is refused.
+// Each camera may be taken on a thread of its own: decoding runs in parallel, the
+// grouping and the publishing one set at a time.
 class Ros2CamerasIn {
 public:
     Ros2CamerasIn(Ros2Participant& participant, const std::vector<std::string>& topics, const ArgsParser& config,
                   Ros2Console& console);
 
-    // Publishes the sets that arrived complete; the number of sets published.
-    size_t Take();
+    // Takes what arrived for `camera`, publishes the sets it completes; the number of
+    // sets published.
+    size_t Take(size_t camera);
     std::vector<std::unique_ptr<Ros2Subscription>>& Subscriptions() { return subscriptions; }
 
 private:
@@ -27,7 +31,8 @@ private:
 
     std::vector<std::unique_ptr<Ros2Subscription>> subscriptions;
     std::vector<bool> compressed;
-    std::vector<bool> resizeTold;
+    std::vector<char> resizeTold;  // one byte per camera: set by that camera's thread only
+    std::mutex setMutex;           // the grouper and the shared memory
     ProducerGroup group;
     CameraSetGrouper grouper;
     int width;

@@ -20,9 +20,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// One device's topics, read on a thread of its own so that decoding four large images
-// does not hold back a LiDAR frame or a position: it wakes on its readers' data.
+enum Device { kLidar, kCameras, kMetadata };
+
+// Topics read on a thread of their own (the LiDAR's, each camera's, the metadata's), so
+// that decoding large images neither holds back a LiDAR frame or a position nor waits
+// for another camera's: it wakes on its readers' data.
 struct Intake {
+    Device device;
     std::vector<Ros2Subscription*> subscriptions;
     std::function<size_t()> take;  // publishes what arrived, returns the frames published
     std::atomic<uint64_t> published{0};
@@ -49,18 +53,19 @@ public:
         const Ros2Topics topics = ResolveRos2Topics(options, config.camera.bufferPairs.size());
         if (!config.lidar.bufferPairs.empty()) {
             lidar = std::make_unique<Ros2LidarIn>(participant, topics.lidar, config, options.intensityScale, console);
-            intakes[0].subscriptions = {&lidar->Subscription()};
-            intakes[0].take = [this] { return lidar->Take(); };
+            Add(kLidar, {&lidar->Subscription()}, [this] { return lidar->Take(); });
         }
         if (!config.camera.bufferPairs.empty()) {
             cameras = std::make_unique<Ros2CamerasIn>(participant, topics.cameras, config, console);
-            for (auto& subscription : cameras->Subscriptions()) intakes[1].subscriptions.push_back(subscription.get());
-            intakes[1].take = [this] { return cameras->Take(); };
+            for (size_t camera = 0; camera < cameras->Subscriptions().size(); ++camera) {
+                Add(kCameras, {cameras->Subscriptions()[camera].get()},
+                    [this, camera] { return cameras->Take(camera); });
+            }
         }
         if (!config.map.bufferPairs.empty()) {
             metadata = std::make_unique<Ros2MetadataIn>(participant, topics, config, console);
-            intakes[2].subscriptions = {&metadata->NavSat(), &metadata->Heading(), &metadata->Velocity()};
-            intakes[2].take = [this] { return metadata->Take(); };
+            Add(kMetadata, {&metadata->NavSat(), &metadata->Heading(), &metadata->Velocity()},
+                [this] { return metadata->Take(); });
         }
     }
 
@@ -68,14 +73,14 @@ public:
 
     int Run(uint64_t frames) {
         std::string topics;
-        for (const Intake& intake : intakes) {
-            for (const Ros2Subscription* subscription : intake.subscriptions) topics += " " + subscription->Topic();
+        for (const auto& intake : intakes) {
+            for (const Ros2Subscription* subscription : intake->subscriptions) topics += " " + subscription->Topic();
         }
         console.Line("korvane-feed: ROS 2 subscribed to" + topics);
         std::atomic<bool> stop{false};
         std::vector<std::thread> threads;
-        for (Intake& intake : intakes) {
-            if (intake.take) threads.emplace_back([this, &intake, &stop] { intake.Run(participant.Get(), stop); });
+        for (auto& intake : intakes) {
+            threads.emplace_back([this, &intake, &stop] { intake->Run(participant.Get(), stop); });
         }
         auto lastLine = Clock::now();
         std::string shown = Counts();
@@ -95,13 +100,24 @@ public:
     }
 
 private:
+    void Add(Device device, std::vector<Ros2Subscription*> subscriptions, std::function<size_t()> take) {
+        intakes.push_back(std::make_unique<Intake>());
+        intakes.back()->device = device;
+        intakes.back()->subscriptions = std::move(subscriptions);
+        intakes.back()->take = std::move(take);
+    }
+    uint64_t Published(Device device) const {
+        uint64_t published = 0;
+        for (const auto& intake : intakes) published += intake->device == device ? intake->published.load() : 0;
+        return published;
+    }
     std::string Counts() const {
-        return std::to_string(intakes[0].published) + " LiDAR frames, " + std::to_string(intakes[1].published) +
-               " camera sets, " + std::to_string(intakes[2].published) + " positions";
+        return std::to_string(Published(kLidar)) + " LiDAR frames, " + std::to_string(Published(kCameras)) +
+               " camera sets, " + std::to_string(Published(kMetadata)) + " positions";
     }
     bool Reached(uint64_t frames) const {
-        for (const Intake& intake : intakes) {
-            if (intake.published >= frames) return true;
+        for (Device device : {kLidar, kCameras, kMetadata}) {
+            if (Published(device) >= frames) return true;
         }
         return false;
     }
@@ -112,7 +128,7 @@ private:
     std::unique_ptr<Ros2LidarIn> lidar;
     std::unique_ptr<Ros2CamerasIn> cameras;
     std::unique_ptr<Ros2MetadataIn> metadata;
-    Intake intakes[3];  // LiDAR, cameras, metadata
+    std::vector<std::unique_ptr<Intake>> intakes;
 };
 
 }  // namespace
