@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include "geometry_msgs.h"
 #include "sensor_msgs.h"
@@ -30,7 +31,18 @@ Ros2MetadataIn::Ros2MetadataIn(Ros2Participant& participant, const Ros2Topics& t
 }
 
 size_t Ros2MetadataIn::Take() {
-    // Heading and speed first: a sender publishes them before the fix they go with.
+    // The fixes first, then the heading and speed: a sender publishes those before the fix
+    // they go with, and they are delivered in that order, so every one a fix taken here
+    // goes with has arrived; a later one is kept for the fixes after it.
+    std::vector<sensor_msgs_msg_dds__NavSatFix_> fixes;
+    TakeSamples<sensor_msgs_msg_dds__NavSatFix_>(navSat.Reader(), [&](const auto& message) {
+        if (message.status.status < kStatusFix) {
+            navSat.Refuse("NavSatFix", "no fix (status " + std::to_string(message.status.status) + ")");
+            return;
+        }
+        fixes.push_back(message);
+        fixes.back().header.frame_id = nullptr;  // on loan: not kept
+    });
     TakeSamples<sensor_msgs_msg_dds__Imu_>(heading.Reader(), [&](const auto& message) {
         const auto& q = message.orientation;
         const double norm = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
@@ -38,25 +50,21 @@ size_t Ros2MetadataIn::Take() {
             heading.Refuse("Imu", "orientation is not a rotation");
             return;
         }
-        yaw = static_cast<float>(YawOfQuaternion(q.x, q.y, q.z, q.w));
+        yaws.Add(StampNanoseconds(message.header.stamp), static_cast<float>(YawOfQuaternion(q.x, q.y, q.z, q.w)));
     });
-    TakeSamples<geometry_msgs_msg_dds__TwistStamped_>(
-        velocity.Reader(), [&](const auto& message) { forwardSpeed = static_cast<float>(message.twist.linear.x); });
-    size_t published = 0;
-    TakeSamples<sensor_msgs_msg_dds__NavSatFix_>(navSat.Reader(), [&](const auto& message) {
-        if (message.status.status < kStatusFix) {
-            navSat.Refuse("NavSatFix", "no fix (status " + std::to_string(message.status.status) + ")");
-            return;
-        }
+    TakeSamples<geometry_msgs_msg_dds__TwistStamped_>(velocity.Reader(), [&](const auto& message) {
+        speeds.Add(StampNanoseconds(message.header.stamp), static_cast<float>(message.twist.linear.x));
+    });
+    for (const sensor_msgs_msg_dds__NavSatFix_& fix : fixes) {
+        const int64_t stampNs = StampNanoseconds(fix.header.stamp);
         VehicleMetadata record;
-        record.unused0 = static_cast<float>(message.altitude);
-        record.latitude = static_cast<float>(message.latitude);
-        record.longitude = static_cast<float>(message.longitude);
-        record.unused1 = yaw;
-        record.unused2 = forwardSpeed;
+        record.unused0 = static_cast<float>(fix.altitude);
+        record.latitude = static_cast<float>(fix.latitude);
+        record.longitude = static_cast<float>(fix.longitude);
+        record.unused1 = yaws.ValueAt(stampNs, 0);
+        record.unused2 = speeds.ValueAt(stampNs, 0);
         std::memcpy(group.IdleBuffer(0), &record, sizeof record);
-        group.Flip(StampNanoseconds(message.header.stamp));
-        ++published;
-    });
-    return published;
+        group.Flip(stampNs);
+    }
+    return fixes.size();
 }

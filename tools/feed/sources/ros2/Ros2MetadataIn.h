@@ -6,11 +6,13 @@
 #include "tools/feed/core/ProducerGroup.h"
 #include "tools/feed/ros2/Ros2Topics.h"
 #include "tools/feed/sources/ros2/Ros2Subscription.h"
+#include "tools/feed/sources/ros2/StampedHistory.h"
 
 // sensor_msgs/msg/NavSatFix into the metadata device: every fix publishes one record of
-// altitude, latitude and longitude with the latest heading (the yaw of an Imu's
-// orientation, radians counter-clockwise from east) and forward speed (a TwistStamped's
-// linear x), as the KITTI replay fills it. Samples without a fix are skipped.
+// altitude, latitude and longitude with the heading (the yaw of an Imu's orientation,
+// radians counter-clockwise from east) and forward speed (a TwistStamped's linear x)
+// latest at the fix's stamp, as the KITTI replay fills it. Samples without a fix are
+// skipped.
 class Ros2MetadataIn {
 public:
     Ros2MetadataIn(Ros2Participant& participant, const Ros2Topics& topics, const ArgsParser& config,
@@ -27,8 +29,8 @@ private:
     Ros2Subscription heading;
     Ros2Subscription velocity;
     ProducerGroup group;
-    float yaw = 0;
-    float forwardSpeed = 0;
+    StampedHistory yaws;
+    StampedHistory speeds;
 };
 
 // The yaw of an orientation quaternion (x, y, z, w), radians in (-pi, pi].
