@@ -66,17 +66,13 @@ const ImageFeatures& HomographyEstimator::FeaturesOf(int camera) {
 }
 
 PairOutcome HomographyEstimator::EstimatePair(int a, int b) {
-    PairFit fit = PairHomography(FeaturesOf(a), FeaturesOf(b), grayImages[a].size(), grayImages[b].size());
+    PairFit fit = PairHomography(FeaturesOf(a), FeaturesOf(b), grayImages[a].size(), grayImages[b].size(),
+                                 PairProjections{calibration.Projection(a), calibration.Projection(b)});
     PairOutcome& outcome = fit.outcome;
     outcome.from = a;
     outcome.to = b;
     if (outcome.accepted) outcome.reason = RefusalReason(outcome, calibration, settings.acceptance);
     outcome.accepted = outcome.reason.empty();
-    if (outcome.accepted) {
-        const cv::Matx33d R = FitRotation(fit.from, fit.to, calibration.Projection(a), calibration.Projection(b));
-        const cv::Matx33d H = calibration.Projection(b) * R * calibration.Projection(a).inv();
-        outcome.homography = H * (1.0 / H(2, 2));
-    }
     if (outcome.accepted) {
         out << "SUCCESS!\nH:\n" << cv::Mat(outcome.homography) << "\n\n";
     } else {

@@ -21,9 +21,9 @@ struct EstimationSettings {
 // inputs, run once, on any thread. Every homography here maps texture coordinates
 // (s = x / width, t from 0 at the first buffer row) of one image to another's.
 //
-// Neighbours are matched from the middle pair (m, m - 1) outwards. A pair is kept only
-// when PairAcceptance believes it, and then placed by the rotation fitted to its
-// inliers (the cameras only turn, and their K is known); a refused pair's camera is
+// Neighbours are matched from the middle pair (m, m - 1) outwards, each by the rotation
+// between its cameras (they only turn, and their K is known: RotationRansac). A pair is
+// kept only when PairAcceptance believes it; a refused pair's camera is
 // placed by the calibration relative to its inner neighbour, so one bad camera
 // leaves the others.
 class HomographyEstimator {

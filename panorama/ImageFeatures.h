@@ -18,8 +18,9 @@ struct DetectionSettings {
     DetectorFactory makeDetector = MakeSurfDetector;
     double hessianThreshold = 100;
     // Real photographs can be too soft for 100: the threshold is halved until this
-    // many key points are found or the floor is reached.
-    size_t wantedKeyPoints = 300;
+    // many key points are found or the floor is reached. 400 gives the street pair of
+    // the test data 34 rotation inliers (300: 15, refused).
+    size_t wantedKeyPoints = 400;
     double hessianFloor = 10;
     // Larger images are looked at scaled down to about this many pixels: the rotation
     // fitted to hundreds of inliers stays well under a pixel, and detection costs less.

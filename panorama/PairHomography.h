@@ -1,20 +1,24 @@
 #pragma once
 #include <opencv2/core.hpp>
-#include <vector>
+#include <optional>
 
 #include "panorama/EstimationResult.h"
 #include "panorama/ImageFeatures.h"
 
-// Matches the features of image a (query) to those of image b (train) with an exact
-// nearest-neighbour search and the ratio test (best < 0.75 × second best), and fits the
-// homography between their texture coordinates (RANSAC, 0.003 texture units). Fills
+// Matches the features of image a (query) to those of image b (train) (MatchFeatures)
+// and fits the homography between their texture coordinates. When both cameras' P = T K
+// are known, as in an estimation, it is that of a rotation between them, P_b R P_a⁻¹
+// (RotationRansac); without them a general one (RANSAC, 0.003 texture units). Fills
 // matches, inliers and homography, or the reason when no homography comes out; it
 // does not judge the homography (PairAcceptance does).
 struct PairFit {
     PairOutcome outcome;
-    // The homography's inliers: texture coordinates in a and in b.
-    std::vector<cv::Point2f> from;
-    std::vector<cv::Point2f> to;
 };
 
-PairFit PairHomography(const ImageFeatures& a, const ImageFeatures& b, const cv::Size& sizeA, const cv::Size& sizeB);
+struct PairProjections {
+    cv::Matx33d a;
+    cv::Matx33d b;
+};
+
+PairFit PairHomography(const ImageFeatures& a, const ImageFeatures& b, const cv::Size& sizeA, const cv::Size& sizeB,
+                       const std::optional<PairProjections>& projections = std::nullopt);

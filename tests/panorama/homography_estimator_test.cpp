@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "formats/CameraImageFormat.h"
+#include "panorama/AxisAngle.h"
 #include "panorama/CalibrationPanorama.h"
 #include "panorama/CameraGrayscale.h"
 #include "panorama/HomographyEstimator.h"
 #include "panorama/PairHomography.h"
 #include "panorama/PanoramaTurn.h"
 #include "panorama/RotationFit.h"
+#include "panorama/RotationRansac.h"
 #include "panorama/surf/Surf.h"
 #include "support/RealPhotoPair.h"
 #include "support/TestData.h"
@@ -610,6 +612,28 @@ TEST(HomographyEstimator, StartsWithBlankImagesAndTheNormalisation) {
 
 }  // namespace
 
+// The worst distance, in pixels of a, between where the estimate (texture coordinates
+// of b to those of a) and the reference (pixels of a to pixels of b) put b's pixels that
+// the reference puts inside a; `compared` counts them.
+double WorstAgainstReference(const RealPhotoPair& pair, const cv::Matx33d& estimate, int& compared) {
+    const cv::Matx33d T(1.0 / pair.a.cols, 0, 0, 0, -1.0 / pair.a.rows, 1, 0, 0, 1);
+    const cv::Matx33d estimateInPixels = T.inv() * estimate * T;
+    const cv::Matx33d referenceBToA = pair.reference.inv();
+    double worst = 0;
+    compared = 0;
+    for (int y = 0; y < pair.b.rows; y += 8) {
+        for (int x = 0; x < pair.b.cols; x += 8) {
+            const cv::Vec3d want = referenceBToA * cv::Vec3d(x, y, 1);
+            const double wx = want[0] / want[2], wy = want[1] / want[2];
+            if (wx < 0 || wy < 0 || wx >= pair.a.cols || wy >= pair.a.rows) continue;
+            const cv::Vec3d got = estimateInPixels * cv::Vec3d(x, y, 1);
+            worst = std::max(worst, std::hypot(got[0] / got[2] - wx, got[1] / got[2] - wy));
+            ++compared;
+        }
+    }
+    return worst;
+}
+
 TEST(HomographyEstimator, RealPairsAgreeWithASiftReferenceOrAreRefused) {
     for (const auto& [first, second] :
          {std::pair{"images/leuvenA.jpg", "images/leuvenB.jpg"}, std::pair{"images/aero1.jpg", "images/aero3.jpg"}}) {
@@ -630,22 +654,75 @@ TEST(HomographyEstimator, RealPairsAgreeWithASiftReferenceOrAreRefused) {
         }
         // The estimate maps texture points of b (camera 1) to a (camera 0); the reference
         // pixels of a to b. Compare where both put b's pixels that the reference puts in a.
-        const cv::Matx33d T(1.0 / pair.a.cols, 0, 0, 0, -1.0 / pair.a.rows, 1, 0, 0, 1);
-        const cv::Matx33d estimateInPixels = T.inv() * estimated.homography * T;
-        const cv::Matx33d referenceBToA = pair.reference.inv();
-        double worst = 0;
         int compared = 0;
-        for (int y = 0; y < pair.b.rows; y += 8) {
-            for (int x = 0; x < pair.b.cols; x += 8) {
-                const cv::Vec3d want = referenceBToA * cv::Vec3d(x, y, 1);
-                const double wx = want[0] / want[2], wy = want[1] / want[2];
-                if (wx < 0 || wy < 0 || wx >= pair.a.cols || wy >= pair.a.rows) continue;
-                const cv::Vec3d got = estimateInPixels * cv::Vec3d(x, y, 1);
-                worst = std::max(worst, std::hypot(got[0] / got[2] - wx, got[1] / got[2] - wy));
-                ++compared;
-            }
-        }
+        const double worst = WorstAgainstReference(pair, estimated.homography, compared);
         EXPECT_GT(compared, 1000);
         EXPECT_LT(worst, 4.0) << outcome.printed;
+    }
+}
+
+// Turned cameras with K known fix the homography up to three angles: the street seen
+// from two directions, which a general homography fitted to the same matches gets
+// tens of pixels wrong, stitches within a pixel and a half of SIFT's reference. (The
+// aerial pair has no such reference: SIFT's rests on 4 inliers of 14 matches.)
+TEST(HomographyEstimator, TheStreetPairIsAcceptedAsTheRotationBetweenItsCameras) {
+    const RealPhotoPair pair = MakeRealPhotoPair("images/leuvenA.jpg", "images/leuvenB.jpg");
+    const RigCalibration calibration(pair.intrinsics, pair.rotations, pair.a.cols, pair.a.rows);
+    const Outcome outcome = Estimate(calibration, {AsReceived(pair.a), AsReceived(pair.b)});
+    ASSERT_TRUE(outcome.ok()) << outcome.printed;
+    const PairOutcome& estimated = outcome.result.pairs.at(0);
+    ASSERT_TRUE(estimated.accepted) << outcome.printed;
+    EXPECT_GE(estimated.inliers, 20);
+    EXPECT_NE(outcome.printed.find("img1 -> img0: SUCCESS!"), std::string::npos) << outcome.printed;
+    int compared = 0;
+    EXPECT_LT(WorstAgainstReference(pair, estimated.homography, compared), 1.5) << outcome.printed;
+    EXPECT_GT(compared, 1000);
+}
+
+// Directions of camera a seen by camera b turned by a known rotation, at texture
+// points of a 960 x 600 camera, with a share of false matches among them.
+TEST(RotationRansac, FindsTheTurnAmongFalseMatchesAndNoneInNoise) {
+    const Rig rig{960, 600, 700, {10, -10}};
+    const RigCalibration calibration = rig.Calibration();
+    const cv::Matx33d Pa = calibration.Projection(0), Pb = calibration.Projection(1);
+    const cv::Matx33d turn = calibration.Rotation(0, 1);
+    cv::RNG random(7);
+    struct Case {
+        const char* what;
+        int trueMatches;
+        int falseMatches;
+    };
+    for (const Case c : {Case{"30 true among 120 false", 30, 120}, Case{"no true match among 150", 0, 150}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<cv::Point2f> from, to;
+        while (static_cast<int>(from.size()) < c.trueMatches) {
+            const cv::Vec3d s(random.uniform(0.0, 1.0), random.uniform(0.0, 1.0), 1);
+            const cv::Vec3d q = Pb * turn * Pa.inv() * s;
+            if (q[2] <= 0 || q[0] / q[2] < 0 || q[0] / q[2] > 1 || q[1] / q[2] < 0 || q[1] / q[2] > 1) continue;
+            // Key points are found to about half a pixel.
+            from.emplace_back(static_cast<float>(s[0] + random.gaussian(0.5 / rig.width)),
+                              static_cast<float>(s[1] + random.gaussian(0.5 / rig.height)));
+            to.emplace_back(static_cast<float>(q[0] / q[2]), static_cast<float>(q[1] / q[2]));
+        }
+        for (int k = 0; k < c.falseMatches; ++k) {
+            from.emplace_back(random.uniform(0.f, 1.f), random.uniform(0.f, 1.f));
+            to.emplace_back(random.uniform(0.f, 1.f), random.uniform(0.f, 1.f));
+        }
+        const RotationInliers found = RotationRansac(from, to, Pa, Pb);
+        if (c.trueMatches == 0) {
+            // Chance agreement stays far below any acceptance.
+            EXPECT_LT(found.count, 8);
+            continue;
+        }
+        EXPECT_GE(found.count, c.trueMatches);
+        EXPECT_LT(found.count, c.trueMatches + 4);
+        // Where the found and the true turn put a's corners in b, within a pixel.
+        for (const cv::Vec3d& corner :
+             {cv::Vec3d(0, 0, 1), cv::Vec3d(1, 0, 1), cv::Vec3d(0, 1, 1), cv::Vec3d(1, 1, 1)}) {
+            const cv::Vec3d got = Pb * found.rotation * Pa.inv() * corner, want = Pb * turn * Pa.inv() * corner;
+            EXPECT_LT(std::hypot((got[0] / got[2] - want[0] / want[2]) * rig.width,
+                                 (got[1] / got[2] - want[1] / want[2]) * rig.height),
+                      1.0);
+        }
     }
 }
