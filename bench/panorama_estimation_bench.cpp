@@ -135,6 +135,12 @@ void CompareWithStitcher(const Views& views) {
         cv::setNumThreads(threads);
         double detection = 0;
         EstimationSettings settings;
+        settings.detection.findKeyPoints = [&detection](const cv::Mat& image, double threshold) {
+            const auto start = std::chrono::steady_clock::now();
+            std::vector<cv::KeyPoint> found = FindSurfKeyPoints(image, threshold);
+            detection += Since(start);
+            return found;
+        };
         settings.detection.makeDetector = [&detection](double threshold) -> cv::Ptr<cv::Feature2D> {
             return cv::Ptr<TimedSurf>(new TimedSurf(threshold, detection));
         };

@@ -6,6 +6,12 @@
 
 #include "panorama/surf/Surf.h"
 
+std::vector<cv::KeyPoint> FindSurfKeyPoints(const cv::Mat& image, double hessianThreshold) {
+    std::vector<cv::KeyPoint> keypoints;
+    Surf::create(hessianThreshold, 4, 3, false, true)->detect(image, keypoints);
+    return keypoints;
+}
+
 cv::Ptr<cv::Feature2D> MakeSurfDetector(double hessianThreshold) {
     return Surf::create(hessianThreshold, 4, 3, false, false);
 }
@@ -17,14 +23,20 @@ ImageFeatures DetectFeatures(const cv::Mat& gray, const cv::Rect& region, const 
     const double scale = std::min(1.0, std::sqrt(settings.detectionPixels / gray.total()));
     cv::Mat part = gray(inside);
     if (scale < 1) cv::resize(gray(inside), part, cv::Size(), scale, scale, cv::INTER_AREA);
-    for (double threshold = settings.hessianThreshold;; threshold = std::max(settings.hessianFloor, threshold / 2)) {
-        settings.makeDetector(threshold)->detectAndCompute(part, cv::noArray(), features.keypoints,
-                                                           features.descriptors);
-        if (features.keypoints.size() >= settings.wantedKeyPoints || features.keypoints.empty() ||
-            threshold <= settings.hessianFloor) {
-            break;
-        }
+    std::vector<cv::KeyPoint> found = settings.findKeyPoints(part, settings.hessianFloor);
+    const auto above = [&found](double threshold) {
+        return static_cast<size_t>(std::count_if(
+            found.begin(), found.end(), [threshold](const cv::KeyPoint& point) { return point.response > threshold; }));
+    };
+    double threshold = std::max(settings.hessianThreshold, settings.hessianFloor);
+    while (threshold > settings.hessianFloor && above(threshold) < settings.wantedKeyPoints) {
+        threshold = std::max(settings.hessianFloor, threshold / 2);
     }
+    for (const cv::KeyPoint& point : found) {
+        if (point.response > threshold) features.keypoints.push_back(point);
+    }
+    if (features.keypoints.empty()) return features;
+    settings.makeDetector(threshold)->compute(part, features.keypoints, features.descriptors);
     // Pixel centres: x + 0.5 scales to (x + 0.5) / scale.
     const cv::Point2f offset(static_cast<float>(inside.x), static_cast<float>(inside.y));
     const float back = static_cast<float>(1 / scale);

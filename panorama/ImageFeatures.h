@@ -9,12 +9,19 @@ struct ImageFeatures {
     cv::Mat descriptors;
 };
 
+// Finds the key points of an image whose Hessian response exceeds the threshold:
+// position, size and response, not yet oriented (upright SURF, 4 octaves, 3 layers).
+using KeyPointFinder = std::function<std::vector<cv::KeyPoint>(const cv::Mat& image, double hessianThreshold)>;
+std::vector<cv::KeyPoint> FindSurfKeyPoints(const cv::Mat& image, double hessianThreshold);
+
 // Makes a SURF detector (4 octaves, 3 layers, 64-value oriented descriptors) with the
-// given Hessian threshold; tests and benchmarks pass their own to count or time it.
+// given Hessian threshold, which orients and describes the key points found; tests and
+// benchmarks pass their own to count or time it.
 using DetectorFactory = std::function<cv::Ptr<cv::Feature2D>(double hessianThreshold)>;
 cv::Ptr<cv::Feature2D> MakeSurfDetector(double hessianThreshold);
 
 struct DetectionSettings {
+    KeyPointFinder findKeyPoints = FindSurfKeyPoints;
     DetectorFactory makeDetector = MakeSurfDetector;
     double hessianThreshold = 100;
     // Real photographs can be too soft for 100: the threshold is halved until this
@@ -28,5 +35,7 @@ struct DetectionSettings {
 };
 
 // The features of `region` of `gray`, key points in the coordinates of the whole image.
-// A region without a single key point is flat: a lower threshold would find none either.
+// The key points at a threshold are those of the floor with a larger response, so the
+// image is looked at once, at the floor, and only the points kept are oriented and
+// described.
 ImageFeatures DetectFeatures(const cv::Mat& gray, const cv::Rect& region, const DetectionSettings& settings);

@@ -552,30 +552,14 @@ TEST(HomographyEstimator, RotationFromPairsOfIdenticalDirectionsIsTheIdentity) {
     EXPECT_LT(cv::norm(recovered - turn, cv::NORM_INF), 1e-6) << recovered;  // R from floats
 }
 
-// The real detector, counting the images it looks for key points in.
-class CountingSurf : public cv::Feature2D {
-public:
-    // Counts the detections at the first threshold only: lower ones continue an analysis.
-    CountingSurf(int& calls, double threshold)
-        : calls(calls), first(threshold == 100), surf(Surf::create(threshold, 4, 3, false, false)) {}
-    void detectAndCompute(cv::InputArray image, cv::InputArray mask, std::vector<cv::KeyPoint>& keypoints,
-                          cv::OutputArray descriptors, bool useProvided) override {
-        if (!useProvided && first) ++calls;
-        surf->detectAndCompute(image, mask, keypoints, descriptors, useProvided);
-    }
-
-private:
-    int& calls;
-    bool first;
-    cv::Ptr<Surf> surf;
-};
-
 TEST(HomographyEstimator, AnImageInTwoPairsIsAnalysedOncePerEstimation) {
     const Rig rig = MakeRig(3, kSmallWidth, kSmallHeight);
     int calls = 0;
     EstimationSettings settings;
-    settings.detection.makeDetector = [&calls](double threshold) -> cv::Ptr<cv::Feature2D> {
-        return cv::Ptr<CountingSurf>(new CountingSurf(calls, threshold));
+    // The real detector, counting the images it looks for key points in.
+    settings.detection.findKeyPoints = [&calls](const cv::Mat& image, double threshold) {
+        ++calls;
+        return FindSurfKeyPoints(image, threshold);
     };
     const std::vector<cv::Mat> grays = GrayViews(rig);
     ASSERT_TRUE(Estimate(rig.Calibration(), grays, settings).ok());
