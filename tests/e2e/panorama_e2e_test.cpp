@@ -15,7 +15,9 @@
 
 #include "support/ConsoleBlocks.h"
 #include "support/Process.h"
+#include "support/RealPhotoPair.h"
 #include "support/Screen.h"
+#include "support/ScreenArea.h"
 #include "support/TempDir.h"
 #include "support/TestConfig.h"
 #include "support/TestData.h"
@@ -299,6 +301,115 @@ TEST(PanoramaEndToEnd, FourCamerasFromVideoFilesStitch) {
     const cv::Mat stitched = Shot("panorama-e2e-video");
     ASSERT_FALSE(stitched.empty());
     EXPECT_LT(FractionNear(stitched, kViewerUpperHalf, cv::Scalar(0, 0, 0), 12), 0.6) << "the panorama shows the park";
+    viewer.Signal(SIGTERM);
+    EXPECT_EQ(viewer.Wait(10), 0) << viewer.Err();
+    feed.Signal(SIGTERM);
+    EXPECT_EQ(feed.Wait(10), 0) << feed.Err();
+}
+
+// Two cameras calibrated for the street photographs of the test data (camera b as SIFT's
+// reference makes of it), the photographs published as their images: the start-up
+// stitch accepts the pair, and both pictures are on screen as one
+// (build/panorama-e2e-real-pair.png).
+TEST(PanoramaEndToEnd, TwoCamerasCalibratedForARealPhotographPairStitchOnScreen) {
+    const RealPhotoPair pair = MakeRealPhotoPair("images/leuvenA.jpg", "images/leuvenB.jpg");
+    TestConfigOptions cameras;
+    cameras.cameras = 2;
+    cameras.width = pair.a.cols;
+    cameras.height = pair.a.rows;
+    cameras.intrinsics = pair.intrinsics;
+    cameras.rotations = pair.rotations;
+    const TestConfig config(cameras);
+    ChildProcess feed({FEED_BIN, config.Path(), "--camera", TestDataPath("images/leuvenA.jpg"), "--camera",
+                       TestDataPath("images/leuvenB.jpg"), "--rate", "5"});
+    ASSERT_TRUE(feed.WaitFor("tick 1", 20)) << feed.Out() << feed.Err();
+    ChildProcess viewer({KORVANE_BIN, config.Path()});
+    viewer.CloseStdin();
+    ASSERT_TRUE(WaitForFrameLoop(viewer)) << viewer.Out() << viewer.Err();
+    ASSERT_TRUE(viewer.WaitFor("Rotation between img1 -> img0:", 30)) << viewer.Out();
+    EXPECT_NE(viewer.Out().find("img1 -> img0: SUCCESS!"), std::string::npos) << viewer.Out();
+    EXPECT_EQ(Occurrences(viewer.Out(), "UPDATING HOMOGRAPHIES..."), 1u) << "one start-up stitch";
+    std::this_thread::sleep_for(300ms);
+    const cv::Mat screen = CaptureScreen(std::string(BUILD_DIR) + "/panorama-e2e-real-pair.png");
+    ASSERT_FALSE(screen.empty());
+    // Side by side the two pictures cover a quarter of the canvas (4 image widths).
+    EXPECT_GT(LitCanvasShare(screen, cameras), 0.15) << "both photographs are on screen\n"
+                                                     << viewer.Out() << viewer.Err();
+    viewer.Signal(SIGTERM);
+    EXPECT_EQ(viewer.Wait(10), 0) << viewer.Err();
+    feed.Signal(SIGTERM);
+    EXPECT_EQ(feed.Wait(10), 0) << feed.Err();
+}
+
+namespace {
+
+// Four cameras of 1920 x 1200, K and turns as in the panorama benchmark.
+TestConfigOptions LargeCameras() {
+    TestConfigOptions options;
+    options.cameras = 4;
+    options.width = 1920;
+    options.height = 1200;
+    for (int i = 0; i < 4; ++i) {
+        options.rotations.push_back(TurnedCameraRotation(30 - 20.0 * i, 10));
+        options.intrinsics.push_back({1400, 0, 960, 0, 1400, 600, 0, 0, 1});
+    }
+    return options;
+}
+
+// Takes in what the child has printed so far, without waiting for more.
+void ReadPrinted(ChildProcess& child) {
+    std::string line;
+    while (child.ReadLine(line, 0.01)) {
+    }
+}
+
+}  // namespace
+
+// The frame loop draws on while the worker estimates. With F1's overlay open (its frame
+// rate and the devices' ages change from frame to frame), the window's picture changes
+// twice between the frame that asks for an estimation ("GENERATING GRAYSCALES...") and
+// the one that takes its result ("UPDATING HOMOGRAPHIES..."): the frame that asked may
+// still be swapped in the first change, never in the second. An estimation that ends
+// before that is seen tells nothing, and h asks for the next; a window that stands
+// still while estimating never passes. One OpenCV thread, as on a smaller machine,
+// leaves the pictures more time.
+TEST(PanoramaEndToEnd, TheWindowKeepsDrawingWhileFourLargeCamerasAreEstimated) {
+    const TestConfigOptions cameras = LargeCameras();
+    const TestConfig config(cameras);
+    ChildProcess feed({FEED_BIN, config.Path(), "--lidar-scene", "--camera-views",
+                       TestDataPath("images/park-4000x3000.jpg"), "--photo-hfov", "90", "--rate", "2"});
+    ASSERT_TRUE(feed.WaitFor("tick 1", 30)) << feed.Out() << feed.Err();
+    ChildProcess viewer({"/usr/bin/env", "OPENCV_FOR_THREADS_NUM=1", KORVANE_BIN, config.Path()});
+    viewer.CloseStdin();
+    ASSERT_TRUE(WaitForFrameLoop(viewer)) << viewer.Out() << viewer.Err();
+    ASSERT_TRUE(viewer.WaitFor("img2 -> img3: ", 60)) << "the start-up stitch\n" << viewer.Out();
+    ASSERT_TRUE(PressViewerKey("F1"));
+    int changesSeen = 0;
+    for (int estimation = 0; estimation < 10 && changesSeen < 2; ++estimation) {
+        ReadPrinted(viewer);
+        const size_t asked = Occurrences(viewer.Out(), "GENERATING GRAYSCALES...");
+        const size_t taken = Occurrences(viewer.Out(), "UPDATING HOMOGRAPHIES...");
+        ASSERT_TRUE(PressViewerKey("h"));
+        std::string line;
+        while (Occurrences(viewer.Out(), "GENERATING GRAYSCALES...") == asked) {
+            ASSERT_TRUE(viewer.ReadLine(line, 30)) << "h asks for an estimation\n" << viewer.Out();
+        }
+        cv::Mat shown = ReadScreenArea(kViewerWindow);
+        ASSERT_FALSE(shown.empty());
+        changesSeen = 0;
+        // Bounded only against a viewer that hangs: the estimation's result ends it.
+        const auto giveUp = std::chrono::steady_clock::now() + 60s;
+        while (changesSeen < 2 && std::chrono::steady_clock::now() < giveUp) {
+            const cv::Mat next = ReadScreenArea(kViewerWindow);
+            ReadPrinted(viewer);
+            if (Occurrences(viewer.Out(), "UPDATING HOMOGRAPHIES...") > taken) break;
+            if (cv::norm(shown, next, cv::NORM_INF) > 0) ++changesSeen;
+            shown = next;
+        }
+        if (changesSeen < 2) changesSeen = 0;
+        ASSERT_FALSE(NextEstimation(viewer, taken).empty()) << viewer.Out();
+    }
+    EXPECT_GE(changesSeen, 2) << "the window stood still during every estimation\n" << viewer.Out();
     viewer.Signal(SIGTERM);
     EXPECT_EQ(viewer.Wait(10), 0) << viewer.Err();
     feed.Signal(SIGTERM);
