@@ -195,3 +195,19 @@ TEST(VideoFeed, AVideoDeviceThatCannotBeOpenedIsOneLineAndTheOtherSourcesGoOn) {
         << beside.err;
     EXPECT_NE(beside.out.find("NMEA position 48.1173000 11.5166667"), std::string::npos) << beside.out;
 }
+
+TEST(VideoFeed, AOneFrameFileLoopsAtTheFeedsDefaultRate) {
+    TempDir folder;
+    const std::string video = WriteVideo(folder, "one.avi", cv::Size(64, 48), 1, 25);
+    const TestConfig config = OneCamera();
+    PayloadWatch watch(config, kImageBytes);
+    ChildProcess feed({FEED_BIN, config.Path(), "--video", video, "--loop"});
+    watch.Watch([&] { return watch.Count('C') >= 5; });
+    feed.Signal(SIGINT);
+    ASSERT_EQ(feed.Wait(), 0) << feed.Err();
+    const std::vector<Seen> frames = watch.Of('C');
+    ASSERT_GE(frames.size(), 5u);
+    // Four gaps of 0.1 s at least (a busy machine only makes them longer), not a flag flipped as fast as it can be.
+    EXPECT_GE(frames[4].at - frames[0].at, 0.35);
+    EXPECT_EQ(FramesSeen(watch), std::vector<int>(frames.size(), 0));
+}

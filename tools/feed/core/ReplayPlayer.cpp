@@ -16,6 +16,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr double kNanos = 1e9;
+// A recording without spacing of its own (one frame, or all at one time) comes again,
+// looped, at the feed's default rate instead of as fast as the flag can flip.
+constexpr double kUnspacedSeconds = 0.1;
 
 // Where the replay stands, and the keys and progress line around it.
 class Player {
@@ -107,7 +110,6 @@ private:
 
     // Seconds between frames of the main stream on average, at the replay's speed.
     double MainSpacing() const {
-        if (timeline.mainFrames < 2) return 0;
         KittiTime first = 0, last = 0;
         bool seen = false;
         for (const ReplayEvent& event : timeline.events) {
@@ -116,7 +118,9 @@ private:
             seen = true;
             last = event.time;
         }
-        return (last - first) / kNanos / static_cast<double>(timeline.mainFrames - 1) / speed;
+        const double spacing =
+            timeline.mainFrames < 2 ? 0 : (last - first) / kNanos / static_cast<double>(timeline.mainFrames - 1);
+        return (spacing > 0 ? spacing : kUnspacedSeconds) / speed;
     }
 
     // The recording's time the replay has reached.
