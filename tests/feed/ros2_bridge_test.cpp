@@ -202,6 +202,64 @@ TEST(Ros2Bridge, NavSatFixWithHeadingAndSpeedBecomesTheMetadataRecord) {
     EXPECT_EQ(record.longitude, 19.05f);
 }
 
+TEST(Ros2Bridge, AFixTakesTheHeadingAndSpeedLatestAtItsStamp) {
+    TestConfigOptions options = LidarBridge::NoMap();
+    Ros2Bridge bridge(options);
+    DdsEntity velocity = bridge.Writer(bridge.VelocityTopic(), &geometry_msgs_msg_dds__TwistStamped__desc);
+    DdsEntity heading = bridge.Writer(bridge.HeadingTopic(), &sensor_msgs_msg_dds__Imu__desc);
+    DdsEntity navSat = bridge.Writer(bridge.NavSatTopic(), &sensor_msgs_msg_dds__NavSatFix__desc);
+    SHMManager map(bridge.config.map.flagName, bridge.config.map.bufferPairs, kVehicleMetadataBytes);
+    for (dds_entity_t writer : {velocity.Get(), heading.Get(), navSat.Get()}) ASSERT_TRUE(WaitForReaders(writer));
+    const int64_t first = 1700000000000000000, next = first + 100000000;
+    auto motion = [&](int64_t stampNs, double yaw, double speed) {
+        geometry_msgs_msg_dds__TwistStamped_ twist{};
+        twist.header = {StampOf(stampNs), const_cast<char*>("base_link")};
+        twist.twist.linear.x = speed;
+        dds_write(velocity.Get(), &twist);
+        sensor_msgs_msg_dds__Imu_ imu{};
+        imu.header = {StampOf(stampNs), const_cast<char*>("imu")};
+        imu.orientation = {0, 0, std::sin(yaw / 2), std::cos(yaw / 2)};
+        dds_write(heading.Get(), &imu);
+    };
+    auto fixAt = [&](int64_t stampNs) {
+        sensor_msgs_msg_dds__NavSatFix_ message{};
+        message.header = {StampOf(stampNs), const_cast<char*>("gps")};
+        message.status = {0, 1};
+        message.latitude = 47.5;
+        message.longitude = 19.05;
+        dds_write(navSat.Get(), &message);
+    };
+    auto read = [&map] {
+        VehicleMetadata record;
+        map.ReadBuffer(&record, 0);
+        return record;
+    };
+
+    // Sent again until the readers know the writers (discovery runs both ways).
+    VehicleMetadata record;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        motion(first, 0.3, 4.0);
+        fixAt(first);
+        ASSERT_TRUE(NextFrame(map));
+        record = read();
+        if (record.unused1 != 0.0f && record.unused2 != 0.0f) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // The heading and speed of the next instant are already there when another fix of
+    // the first comes: it takes those of its own stamp.
+    motion(next, 0.9, 6.0);
+    fixAt(first);
+    ASSERT_TRUE(NextFrame(map));
+    record = read();
+    EXPECT_FLOAT_EQ(record.unused1, 0.3f);
+    EXPECT_EQ(record.unused2, 4.0f);
+    fixAt(next);
+    ASSERT_TRUE(NextFrame(map));
+    record = read();
+    EXPECT_FLOAT_EQ(record.unused1, 0.9f);
+    EXPECT_EQ(record.unused2, 6.0f);
+}
+
 TEST(Ros2Bridge, BadMessagesAreRefusedWithOneSummarisedLineEachAndPublishNothing) {
     const std::vector<FieldLayout> xyzi = {{"x", 0, F32}, {"y", 4, F32}, {"z", 8, F32}, {"intensity", 12, F32}};
     const struct {
