@@ -30,14 +30,17 @@ std::vector<Seen> PayloadWatch::Of(char device) const {
     return frames;
 }
 
+// Each device is timed when its change is seen: copying the cameras can take long enough on a
+// loaded machine that a later device flips meanwhile, and must not be stamped with the poll's start.
 void PayloadWatch::Poll() {
-    const double at = SteadyNow();
     if (lidar.FlagChanged()) {
+        const double at = SteadyNow();
         std::vector<uint8_t> bytes(kLidarFrameBytes);
         lidar.ReadBuffer(bytes.data(), 0);
         seen.push_back({'L', at, bytes});
     }
     if (camera.FlagChanged()) {
+        const double at = SteadyNow();
         std::vector<uint8_t> bytes, one(kCameraBufferBytes);
         for (size_t i = 0; i < cameras; ++i) {
             camera.ReadBuffer(one.data(), static_cast<int32_t>(i));
@@ -46,6 +49,7 @@ void PayloadWatch::Poll() {
         seen.push_back({'C', at, bytes});
     }
     if (map.FlagChanged()) {
+        const double at = SteadyNow();
         std::vector<uint8_t> bytes(kVehicleMetadataBytes);
         map.ReadBuffer(bytes.data(), 0);
         seen.push_back({'P', at, bytes});
