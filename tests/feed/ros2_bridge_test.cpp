@@ -59,6 +59,22 @@ struct LidarBridge {
     SHMManager lidar;
 };
 
+// The feed, a test's writers of the metadata's three topics and the device they end in.
+struct MetadataBridge {
+    MetadataBridge()
+        : bridge(LidarBridge::NoMap()),
+          velocity(bridge.Writer(bridge.VelocityTopic(), &geometry_msgs_msg_dds__TwistStamped__desc)),
+          heading(bridge.Writer(bridge.HeadingTopic(), &sensor_msgs_msg_dds__Imu__desc)),
+          navSat(bridge.Writer(bridge.NavSatTopic(), &sensor_msgs_msg_dds__NavSatFix__desc)),
+          map(bridge.config.map.flagName, bridge.config.map.bufferPairs, kVehicleMetadataBytes) {}
+
+    Ros2Bridge bridge;
+    DdsEntity velocity;
+    DdsEntity heading;
+    DdsEntity navSat;
+    SHMManager map;
+};
+
 void ExpectFrame(const std::vector<LidarRecord>& frame, const std::vector<LidarRecord>& expected,
                  const std::string& what) {
     ASSERT_EQ(frame.size(), kLidarPointCount) << what << ": no frame arrived";
@@ -146,12 +162,9 @@ TEST(Ros2Bridge, PointCloud2LayoutsAreDecodedToTheirPoints) {
 }
 
 TEST(Ros2Bridge, NavSatFixWithHeadingAndSpeedBecomesTheMetadataRecord) {
-    TestConfigOptions options = LidarBridge::NoMap();
-    Ros2Bridge bridge(options);
-    DdsEntity velocity = bridge.Writer(bridge.VelocityTopic(), &geometry_msgs_msg_dds__TwistStamped__desc);
-    DdsEntity heading = bridge.Writer(bridge.HeadingTopic(), &sensor_msgs_msg_dds__Imu__desc);
-    DdsEntity navSat = bridge.Writer(bridge.NavSatTopic(), &sensor_msgs_msg_dds__NavSatFix__desc);
-    SHMManager map(bridge.config.map.flagName, bridge.config.map.bufferPairs, kVehicleMetadataBytes);
+    MetadataBridge metadata;
+    DdsEntity &velocity = metadata.velocity, &heading = metadata.heading, &navSat = metadata.navSat;
+    SHMManager& map = metadata.map;
     auto fix = [&](int8_t status, double latitude, double longitude, double altitude) {
         sensor_msgs_msg_dds__NavSatFix_ message{};
         message.header = {StampOf(1700000000000000000), const_cast<char*>("gps")};
@@ -203,12 +216,9 @@ TEST(Ros2Bridge, NavSatFixWithHeadingAndSpeedBecomesTheMetadataRecord) {
 }
 
 TEST(Ros2Bridge, AFixTakesTheHeadingAndSpeedLatestAtItsStamp) {
-    TestConfigOptions options = LidarBridge::NoMap();
-    Ros2Bridge bridge(options);
-    DdsEntity velocity = bridge.Writer(bridge.VelocityTopic(), &geometry_msgs_msg_dds__TwistStamped__desc);
-    DdsEntity heading = bridge.Writer(bridge.HeadingTopic(), &sensor_msgs_msg_dds__Imu__desc);
-    DdsEntity navSat = bridge.Writer(bridge.NavSatTopic(), &sensor_msgs_msg_dds__NavSatFix__desc);
-    SHMManager map(bridge.config.map.flagName, bridge.config.map.bufferPairs, kVehicleMetadataBytes);
+    MetadataBridge metadata;
+    DdsEntity &velocity = metadata.velocity, &heading = metadata.heading, &navSat = metadata.navSat;
+    SHMManager& map = metadata.map;
     for (dds_entity_t writer : {velocity.Get(), heading.Get(), navSat.Get()}) ASSERT_TRUE(WaitForReaders(writer));
     const int64_t first = 1700000000000000000, next = first + 100000000;
     auto motion = [&](int64_t stampNs, double yaw, double speed) {
