@@ -68,7 +68,7 @@ ViewerApp::~ViewerApp() {
     ReleaseParts();
 }
 
-bool ViewerApp::Init() {
+bool ViewerApp::Init(const SharedGlContextMaker& uploadContext) {
     if constexpr (variant::kBackgroundToggle) {
         clearColor = backgroundDark;
         clearColorChanged = true;
@@ -81,10 +81,8 @@ bool ViewerApp::Init() {
     panorama = std::make_unique<Panorama>(config->cameraCount, config->imageWidth, config->imageHeight, console);
     const bool lidarResult = pointCloud->Init(config->lidar, config->rotations, config->translations,
                                               config->intrinsics, config->lidarPoints);
-    const bool panoramaResult = panorama->Init(config->camera, config->intrinsics, config->rotations);
-    // One upload of each image serves both: the colouring samples the panorama's layers.
-    if (panorama->CameraCount() == pointCloud->CameraCount())
-        pointCloud->ShareCameraTextures(panorama->ImageTextures());
+    const bool panoramaResult = panorama->Init(config->camera, config->intrinsics, config->rotations, uploadContext);
+    ShareCameraImages();
     // A camera section keeps the panorama's half even without devices, as designed.
     panoramaShown = config->hasCameraSection;
     if (config->intensityRange)
@@ -131,6 +129,7 @@ void ViewerApp::AdvanceCamera(float deltaSeconds) {
 
 void ViewerApp::Update() {
     panorama->Update(windowWidth, windowHeight);
+    ShareCameraImages();
     const glm::mat4 viewProjection = camera.ViewProjection();
     pointCloud->Update(viewProjection);
     if (!roadMap) return;
@@ -139,6 +138,13 @@ void ViewerApp::Update() {
 #else
     roadMap->Update(viewProjection, pointCloud->RoadMapGround());
 #endif
+}
+
+void ViewerApp::ShareCameraImages() {
+    // One upload of each image serves both: the colouring samples the panorama's layers
+    // (in the array shown this frame).
+    if (panorama->CameraCount() == pointCloud->CameraCount())
+        pointCloud->ShareCameraTextures(panorama->ImageTextures());
 }
 
 void ViewerApp::Draw() {

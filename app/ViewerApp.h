@@ -10,6 +10,7 @@
 #include "app/OverlayShown.h"
 #include "config/ArgsParser.h"
 #include "console/Console.h"
+#include "gfx/SharedGlContext.h"
 #include "lidar/LiDARPointCloud.h"
 #include "panorama/Panorama.h"
 #include "roadmap/RoadMap.h"
@@ -25,8 +26,9 @@ public:
     ViewerApp(const ViewerApp&) = delete;
     ViewerApp& operator=(const ViewerApp&) = delete;
 
-    // Creates the sensor views; false when the start-up cannot go on.
-    bool Init();
+    // Creates the sensor views; false when the start-up cannot go on. With
+    // `uploadContext` the camera images are read and uploaded on a thread of their own.
+    bool Init(const SharedGlContextMaker& uploadContext = {});
     // Releases the configuration and the sensor views in their fixed order,
     // while the GL context is still current.
     void ReleaseParts();
@@ -70,6 +72,8 @@ private:
     // Back to the start view: eye (0, 15, 50) looking at the origin.
     void ResetView();
     void ToggleBackground();
+    // The point cloud's texture colouring samples the panorama's images.
+    void ShareCameraImages();
 
     glm::vec4 backgroundDark{0.0f, 0.0f, 0.0f, 1.0f};
     glm::vec4 backgroundLight{1.0f, 1.0f, 1.0f, 1.0f};

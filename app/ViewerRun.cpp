@@ -12,6 +12,7 @@
 
 #include "app/GLDebugCallback.h"
 #include "app/SdlHolders.h"
+#include "app/SdlSharedContext.h"
 #include "app/VideoStart.h"
 #include "app/ViewerApp.h"
 
@@ -144,7 +145,7 @@ int RunViewer(int argc, const char* const argv[], const Console& console) {
         return 1;
     }
     ViewerApp& app = *started;
-    if (!app.Init()) {
+    if (!app.Init([&window] { return MakeSdlSharedContext(window.get()); })) {
         // The views are released first, while the context is still current.
         app.ReleaseParts();
         if (!app.MapLoadFailed()) console.Line("[app.Init] Error while app init!");

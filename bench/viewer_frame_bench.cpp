@@ -1,9 +1,9 @@
 // The viewer's frame with four 1920 x 1200 cameras streaming at 10 Hz (korvane-feed
 // --camera-views in a second process, with the synthetic LiDAR street), on a real
 // context: update and draw of the whole application, finished with glFinish, frames
-// paced at 60 Hz. Once as the viewer runs (the point cloud's texture array refreshed
-// only after new images arrived), once with the copy of all four images into it in
-// every frame, as the frame loop was first designed.
+// paced at 60 Hz. Once with the images read and uploaded inside the frame (no upload
+// context), once streamed by the upload thread on a shared context, as the viewer runs.
+// Prints the median, 95th percentile and worst frame of each and p95 / median.
 #include <GL/glew.h>
 #include <SDL2/SDL.h>
 #include <fcntl.h>
@@ -19,13 +19,14 @@
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
-#include <numeric>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/SdlSharedContext.h"
 #include "app/ViewerApp.h"
 #include "bench/TimeSpread.h"
 #include "formats/CameraImageFormat.h"
@@ -76,43 +77,50 @@ pid_t Spawn(const std::vector<std::string>& args) {
 }
 
 struct Figures {
-    TimeSpread frameMs;
-    double meanMs, arrivalMeanMs;
-    int arrivals;
+    TimeSpread all, arrival;
+    int arrivals = 0;
 };
 
-// Runs kFrames paced frames; `everyFrame` adds the copy of the four images into the
-// point cloud's texture array that the frame loop once did unconditionally.
-Figures Run(ViewerApp& app, bool everyFrame) {
+// Runs kFrames paced frames.
+Figures Run(ViewerApp& app) {
     std::vector<double> all, arrival;
     const auto period = std::chrono::microseconds(16667);
     auto next = std::chrono::steady_clock::now();
     for (int frame = 0; frame < kFrames; ++frame) {
         std::this_thread::sleep_until(next);
         next += period;
-        const auto start = std::chrono::steady_clock::now();
-        app.AdvanceCamera(0.016f);
-        app.Update();
-        if (everyFrame) {
-            const Panorama& panorama = app.CameraPanorama();
-            const LiDARPointCloud& cloud = app.PointCloud();
-            glBindTexture(GL_TEXTURE_2D_ARRAY, cloud.CameraTextures());
-            for (int i = 0; i < std::min({cloud.CameraCount(), 4, panorama.CameraCount()}); ++i) {
-                glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, i, kWidth, kHeight, 1, GL_BGR, GL_UNSIGNED_BYTE,
-                                panorama.Image(i) + kCameraHeaderBytes);
-            }
-        }
-        app.Draw();
-        glFinish();
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        all.push_back(ms);
-        if (app.CameraPanorama().ImagesArrived()) arrival.push_back(ms);
+        const double seconds = SecondsOf([&] {
+            app.AdvanceCamera(0.016f);
+            app.Update();
+            app.Draw();
+            glFinish();
+        });
+        all.push_back(seconds);
+        if (app.CameraPanorama().ImagesArrived()) arrival.push_back(seconds);
     }
-    Figures figures{};
-    figures.meanMs = std::accumulate(all.begin(), all.end(), 0.0) / all.size();
-    figures.arrivals = static_cast<int>(arrival.size());
-    figures.arrivalMeanMs = arrival.empty() ? 0 : std::accumulate(arrival.begin(), arrival.end(), 0.0) / arrival.size();
-    figures.frameMs = SpreadOf(all);
+    return {SpreadOf(all), SpreadOf(arrival), static_cast<int>(arrival.size())};
+}
+
+// A viewer on `config`, warmed up for 60 frames, then measured.
+std::optional<Figures> Measure(const std::string& config, const SharedGlContextMaker& uploads, std::string& console) {
+    const char* argv[] = {"korvane", config.c_str()};
+    std::ostringstream lines;
+    std::streambuf* const kept = std::cout.rdbuf(lines.rdbuf());  // the start-up estimation's lines
+    std::optional<Figures> figures;
+    {
+        ViewerApp app(2, argv);
+        if (app.Init(uploads)) {
+            app.Resize(640, 480);
+            for (int frame = 0; frame < 60; ++frame) {
+                app.Update();
+                app.Draw();
+                glFinish();
+            }
+            figures = Run(app);
+        }
+    }
+    std::cout.rdbuf(kept);
+    console = lines.str();
     return figures;
 }
 
@@ -152,36 +160,26 @@ int main() {
         std::fprintf(stderr, "cannot start %s\n", FEED_BIN);
         return 1;
     }
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // the feed renders its views, then streams
+    std::string console;
+    const std::optional<Figures> inFrame = Measure(config, {}, console);
+    const std::optional<Figures> streamed =
+        inFrame ? Measure(
+                      config, [window] { return MakeSdlSharedContext(window); }, console)
+                : std::nullopt;
     int result = 0;
-    {
-        const char* argv[] = {"korvane", config.c_str()};
-        std::ostringstream console;
-        std::streambuf* const kept = std::cout.rdbuf(console.rdbuf());  // the start-up estimation's lines
-        ViewerApp app(2, argv);
-        const bool ready = app.Init();
-        app.Resize(640, 480);
-        std::this_thread::sleep_for(std::chrono::seconds(2));  // the feed renders its views, then streams
-        for (int frame = 0; ready && frame < 60; ++frame) {
-            app.Update();
-            app.Draw();
-            glFinish();
-        }
-        const Figures onArrival = ready ? Run(app, false) : Figures{};
-        const Figures everyFrame = ready ? Run(app, true) : Figures{};
-        std::cout.rdbuf(kept);
-        if (!ready) {
-            std::fprintf(stderr, "the viewer did not start:\n%s\n", console.str().c_str());
-            result = 1;
-        } else {
-            std::printf("viewer frame, 4 cameras of %d x %d at 10 Hz, %d frames paced at 60 Hz, 640 x 480:\n", kWidth,
-                        kHeight, kFrames);
-            for (const auto& [label, f] : {std::pair{"texture array after new images", onArrival},
-                                           std::pair{"texture array every frame    ", everyFrame}}) {
-                std::printf(
-                    "  %s  median %6.2f ms  p95 %6.2f ms  worst %6.2f ms  mean %6.2f ms  (%d frames with new images, "
-                    "%.2f ms each)\n",
-                    label, f.frameMs.median, f.frameMs.p95, f.frameMs.worst, f.meanMs, f.arrivals, f.arrivalMeanMs);
-            }
+    if (!streamed) {
+        std::fprintf(stderr, "the viewer did not start:\n%s\n", console.c_str());
+        result = 1;
+    } else {
+        std::printf("viewer frame, 4 cameras of %d x %d at 10 Hz, %d frames paced at 60 Hz, 640 x 480:\n", kWidth,
+                    kHeight, kFrames);
+        for (const auto& [label, f] : {std::pair{"read and uploaded in the frame", *inFrame},
+                                       std::pair{"streamed by the upload thread ", *streamed}}) {
+            std::printf("  %s  every frame %s  p95/median %.2f\n", label, Shown(f.all, 1e3, "ms").c_str(),
+                        f.all.p95 / f.all.median);
+            std::printf("  %*s  new images  %s  (%d frames)\n", 30, "", Shown(f.arrival, 1e3, "ms").c_str(),
+                        f.arrivals);
         }
     }
     kill(feed, SIGTERM);

@@ -30,18 +30,17 @@ Panorama::Panorama(int32_t cameraCount, int32_t imageWidth, int32_t imageHeight,
 
 Panorama::~Panorama() {
     worker.reset();
-    images.clear();
-    cameraMemory.reset();
+    stream.reset();
     sampler.Release();
-    imageTextures.Release();
     { const ShaderProgram released = std::move(warpProgram); }
     quadArray.Release();
     quadBuffer.Release();
 }
 
 bool Panorama::Init(DeviceConfig camera, std::vector<std::array<float, 9>> cameraIntrinsics,
-                    std::vector<std::array<float, 9>> cameraRotations) {
+                    std::vector<std::array<float, 9>> cameraRotations, const SharedGlContextMaker& uploadContext) {
     // A configuration without a camera section names no device to open.
+    std::unique_ptr<SHMManager> cameraMemory;
     if (!camera.flagName.empty() || !camera.bufferPairs.empty())
         cameraMemory = std::make_unique<SHMManager>(camera.flagName, camera.bufferPairs, bufferSize);
     warpProgram = BuildProgram("shaders/warp.vert", "shaders/warp.frag", {{0, "vs_in_pos"}}, console);
@@ -57,14 +56,13 @@ bool Panorama::Init(DeviceConfig camera, std::vector<std::array<float, 9>> camer
     }
     if (!fits || cameraCount < 0 || cameraIntrinsics.size() < static_cast<size_t>(cameraCount)) cameraCount = 0;
 
-    images.resize(cameraCount);
     imageChanges.resize(cameraCount);
-    homographies.resize(cameraCount);
-    for (int32_t j = 0; j < cameraCount; ++j) {
-        images[j] = shm::FrameBuffer(bufferSize);
-        homographies[j] = glm::mat3(0.0f);
-    }
-    CreateTextures();
+    homographies.assign(cameraCount, glm::mat3(0.0f));
+    std::unique_ptr<SharedGlContext> context =
+        cameraMemory && cameraCount > 0 && uploadContext ? uploadContext() : nullptr;
+    stream = std::make_unique<ImageStream>(std::move(cameraMemory), cameraCount, imageWidth, imageHeight, bufferSize,
+                                           std::move(context));
+    sampler = BorderSampler({borderColor.r, borderColor.g, borderColor.b, borderColor.a});
     scaleFactor = glm::vec2(1.0f, 1.0f);
     intrinsics.assign(cameraIntrinsics.begin(), cameraIntrinsics.begin() + cameraCount);
     // Without a camera there is nothing to align: no estimation, no messages.
@@ -84,18 +82,6 @@ void Panorama::BuildQuad() {
     glBindVertexArray(0);
 }
 
-void Panorama::CreateTextures() {
-    glBindTexture(GL_TEXTURE_2D_ARRAY, imageTextures.Name());
-    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA, imageWidth, imageHeight, cameraCount, 0, GL_BGR, GL_UNSIGNED_BYTE,
-                 nullptr);
-    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
-    glTexParameterfv(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_BORDER_COLOR, glm::value_ptr(borderColor));
-    sampler = BorderSampler({borderColor.r, borderColor.g, borderColor.b, borderColor.a});
-}
-
 void Panorama::StepRotation(double step) {
     rotationAngle = SteppedRotation(rotationAngle, step);
     rotateRequested = true;
@@ -103,9 +89,11 @@ void Panorama::StepRotation(double step) {
 
 void Panorama::Update(int32_t windowWidth, int32_t windowHeight) {
     scaleFactor = WarpScaleFactor(imageWidth, imageHeight, windowWidth, windowHeight);
-    imagesArrived = cameraMemory && cameraMemory->FlagChanged();
+    imagesArrived = stream->Take();
     if (imagesArrived) {
-        TakeImages();
+        for (int32_t i = 0; i < cameraCount; ++i) {
+            if (stream->ImageRead(i)) imageChanges[i].Offer(Image(i), imageWidth, imageHeight);
+        }
         imagesDelivered = true;
     }
     if (!worker) {
@@ -155,22 +143,12 @@ void Panorama::StartEstimation() {
     grayImages.resize(cameraCount);
     std::vector<cv::Mat> copies;
     for (int32_t i = 0; i < cameraCount; ++i) {
-        CameraGrayscale(images[i].data() + headerSize, imageWidth, imageHeight, grayImages[i]);
+        CameraGrayscale(Image(i) + headerSize, imageWidth, imageHeight, grayImages[i]);
         copies.push_back(grayImages[i].clone());
     }
     worker->Start([rig = *calibration, copies = std::move(copies)]() mutable {
         return HomographyEstimator(std::move(rig), std::move(copies)).Estimate();
     });
-}
-
-void Panorama::TakeImages() {
-    // Rows are padded to 4 bytes, which is what the default unpack alignment expects.
-    glBindTexture(GL_TEXTURE_2D_ARRAY, imageTextures.Name());
-    for (int32_t i = 0; i < cameraCount; ++i) {
-        if (cameraMemory->ReadBuffer(images[i], i)) imageChanges[i].Offer(images[i].data(), imageWidth, imageHeight);
-        glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, i, imageWidth, imageHeight, 1, GL_BGR, GL_UNSIGNED_BYTE,
-                        images[i].data() + headerSize);
-    }
 }
 
 void Panorama::Render() {
@@ -184,7 +162,7 @@ void Panorama::Render() {
         const GLint homography = warpProgram.UniformLocation("homography");
         const GLint layer = warpProgram.UniformLocation("layer");
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D_ARRAY, imageTextures.Name());
+        glBindTexture(GL_TEXTURE_2D_ARRAY, stream->Textures());
         glBindSampler(0, sampler.Name());
         glUniform1i(warpProgram.UniformLocation("texImage"), 0);
         for (const int32_t i : WarpDrawOrder(cameraCount, rotationAngle)) {

@@ -16,16 +16,19 @@
 #include "gfx/BorderSampler.h"
 #include "gfx/GlHolders.h"
 #include "gfx/ShaderProgram.h"
+#include "gfx/SharedGlContext.h"
 #include "panorama/EstimationResult.h"
 #include "panorama/EstimationWorker.h"
 #include "panorama/HomographyEstimator.h"
 #include "panorama/ImageChanges.h"
+#include "panorama/ImageStream.h"
 #include "panorama/RigCalibration.h"
 #include "shm/FrameBuffer.h"
 #include "shm/SHMManager.h"
 
-// The camera view: takes every camera's image from shared memory, keeps a copy of
-// each and one texture array with a layer per camera, and draws them into one panorama: placed by the
+// The camera view: takes every camera's image from shared memory through an ImageStream
+// (a copy of each and a texture array with a layer per camera, filled on a thread of its
+// own when it has a shared context), and draws them into one panorama: placed by the
 // calibration at once, then by each estimation, which runs on a worker thread while
 // the frames go on. Needs a current GL context from construction to destruction.
 class Panorama {
@@ -37,9 +40,11 @@ public:
     Panorama& operator=(const Panorama&) = delete;
 
     // Attaches the shared memory, builds the warp program, the quad, the image
-    // blocks and textures, and places the cameras by their K and R. Always true.
+    // blocks and textures, and places the cameras by their K and R. With
+    // `uploadContext` the images are read and uploaded on a thread of their own.
+    // Always true.
     bool Init(DeviceConfig camera, std::vector<std::array<float, 9>> cameraIntrinsics,
-              std::vector<std::array<float, 9>> cameraRotations);
+              std::vector<std::array<float, 9>> cameraRotations, const SharedGlContextMaker& uploadContext = {});
     // Once per frame, with the whole window's size: follows the window, takes new
     // images if they were published, takes a finished estimation (printing its lines),
     // starts a requested one once every camera has delivered an image and none runs,
@@ -57,15 +62,18 @@ public:
     int32_t ImageWidth() const { return imageWidth; }
     int32_t ImageHeight() const { return imageHeight; }
     // Camera i's last payload: the 54-byte header, then the rows.
-    const uint8_t* Image(int32_t camera) const { return images[camera].data(); }
+    const uint8_t* Image(int32_t camera) const { return stream->Image(camera).data(); }
     // True when the last Update took new images.
     bool ImagesArrived() const { return imagesArrived; }
     // Camera i's images, counted when they change, for the status overlay.
     const DeviceStatus& ImageStatus(int32_t camera) const { return imageChanges[camera].Status(); }
+    // Whether a thread of their own reads and uploads the images.
+    bool ImagesStreamed() const { return stream && stream->Streaming(); }
 
     // The images as a 2D array texture, layer i camera i's: the point cloud's texture
     // colouring samples it too, so that every image is uploaded once.
-    GLuint ImageTextures() const { return imageTextures.Name(); }
+    // Its name changes when new images are shown.
+    GLuint ImageTextures() const { return stream->Textures(); }
     const std::vector<glm::mat3>& Homographies() const { return homographies; }
     glm::vec2 ScaleFactor() const { return scaleFactor; }
     bool HomographiesValid() const { return homographiesValid; }
@@ -83,13 +91,10 @@ public:
 
 private:
     void BuildQuad();
-    void CreateTextures();
-    void TakeImages();
     void TakeEstimation();
     void StartEstimation();
     void Report(const std::vector<std::string>& lines) const;
 
-    std::unique_ptr<SHMManager> cameraMemory;
     uint32_t bufferSize;
     uint32_t headerSize;
     uint32_t pixelCapacity;
@@ -100,11 +105,10 @@ private:
     GpuBuffer quadBuffer;
     VertexArray quadArray;
     ShaderProgram warpProgram;
-    Texture imageTextures;
+    std::unique_ptr<ImageStream> stream;
     // Transparent outside the images, whatever the texture's other users sample it with.
     Sampler sampler;
     std::vector<glm::mat3> homographies;
-    std::vector<shm::FrameBuffer> images;
     std::vector<ImageChanges> imageChanges;
     glm::vec2 scaleFactor{1.0f, 1.0f};
     bool homographiesValid = false;

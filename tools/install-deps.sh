@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libglew-dev libglm-dev nlohmann-json3-dev libimgui-dev
+  libsdl2-dev libx11-dev libglew-dev libglm-dev nlohmann-json3-dev libimgui-dev
   libopencv-dev
   liblzf-dev
   libpcap-dev libgps-dev gpsd

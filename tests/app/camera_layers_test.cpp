@@ -3,9 +3,13 @@
 // A real context and a producer in a second process.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <memory>
 #include <opencv2/core.hpp>
+#include <thread>
 
+#include "app/SdlSharedContext.h"
 #include "app/ViewerApp.h"
 #include "formats/CameraImageFormat.h"
 #include "support/ForkedChild.h"
@@ -82,6 +86,62 @@ TEST(CameraLayers, AreCopiedAtStartUpAndAfterNewImagesOnly) {
     app->Update();
     EXPECT_EQ(Layer(cloud, 0), Rows(payloads[1]));
     EXPECT_EQ(Layer(cloud, 1), Rows(payloads[1]));
+    EXPECT_EQ(producer.Wait(), 0);
+    testing::internal::GetCapturedStdout();
+    app.reset();
+}
+
+namespace {
+
+// Frames until one takes new images (true), or 20 s without.
+bool UpdateUntilImagesArrive(ViewerApp& app) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+        app.Update();
+        if (app.CameraPanorama().ImagesArrived()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(CameraLayers, StreamedByTheUploadThreadReachThePanoramaAndTheColouringInALaterFrame) {
+    GlContext gl;
+    ASSERT_TRUE(gl.Ok()) << "no GL context (run under xvfb-run)";
+    TestConfigOptions options;
+    options.cameras = 2;
+    options.width = kWidth;
+    options.height = kHeight;
+    TestConfig config(options);
+    const char* argv[] = {"korvane", config.Path().c_str()};
+    auto app = std::make_unique<ViewerApp>(2, argv);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(app->Init([&gl] { return MakeSdlSharedContext(gl.Window()); }));
+    const Panorama& panorama = app->CameraPanorama();
+    const LiDARPointCloud& cloud = app->PointCloud();
+    EXPECT_TRUE(panorama.ImagesStreamed());
+
+    const std::vector<std::vector<uint8_t>> payloads = {Payload({10, 20, 30}), Payload({200, 100, 50})};
+    ForkedChild producer([&](Channel& link) {
+        ProducerGroup group(config.camera, kCameraBufferBytes);
+        for (const std::vector<uint8_t>& payload : payloads) {
+            if (!link.Expect('p', 30)) return 1;
+            if (!group.PublishAll(std::vector<std::vector<uint8_t>>(group.PairCount(), payload))) return 1;
+            link.Send('k');
+        }
+        return 0;
+    });
+    for (const std::vector<uint8_t>& payload : payloads) {
+        ASSERT_TRUE(producer.Link().Send('p') && producer.Link().Expect('k'));
+        ASSERT_TRUE(UpdateUntilImagesArrive(*app));
+        // The array the frame samples from now on, the same for both views.
+        EXPECT_EQ(cloud.CameraTextures(), panorama.ImageTextures());
+        for (int camera = 0; camera < 2; ++camera) {
+            EXPECT_EQ(Layer(cloud, camera), Rows(payload)) << "camera " << camera;
+            EXPECT_EQ(std::memcmp(panorama.Image(camera), payload.data(), payload.size()), 0) << "camera " << camera;
+        }
+    }
     EXPECT_EQ(producer.Wait(), 0);
     testing::internal::GetCapturedStdout();
     app.reset();
