@@ -12,7 +12,7 @@ namespace {
 // How often the thread looks at the flag: well under a frame.
 constexpr std::chrono::milliseconds kPollInterval(1);
 // Rows per texture call: each holds GL's texture lock, which the frame's draws wait for.
-constexpr int32_t kRowsPerUpload = 64;
+constexpr int32_t kRowsPerUpload = 16;
 
 void CreateArray(const Texture& texture, int32_t width, int32_t height, int32_t layers) {
     glBindTexture(GL_TEXTURE_2D_ARRAY, texture.Name());
@@ -70,6 +70,11 @@ ImageStream::~ImageStream() {
 
 bool ImageStream::Take() {
     if (!memory) return false;
+    if (Streaming() && ContextRefused()) {
+        // The thread could not make its context current: the frame fills from now on.
+        worker.join();
+        context.reset();
+    }
     if (!Streaming()) {
         if (!Fill()) return false;
         if (uploaded != nullptr) glDeleteSync(uploaded);
@@ -99,8 +104,17 @@ bool ImageStream::Take() {
     return true;
 }
 
+bool ImageStream::ContextRefused() {
+    const std::lock_guard<std::mutex> lock(mutex);
+    return contextRefused;
+}
+
 void ImageStream::Run() {
-    if (!context->MakeCurrent()) return;
+    if (!context->MakeCurrent()) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        contextRefused = true;
+        return;
+    }
     for (;;) {
         GLsync giveBack = nullptr;
         {

@@ -43,6 +43,7 @@ public:
 
 private:
     void Run();
+    bool ContextRefused();
     // Reads, converts and uploads into the back array if the flag changed; true if it did.
     bool Fill();
     void Upload(int32_t back);
@@ -66,5 +67,6 @@ private:
     // Guarded by mutex: passes once the frame has done with the array it gave back.
     GLsync released = nullptr;
     bool stop = false;
+    bool contextRefused = false;
     std::thread worker;
 };
