@@ -136,7 +136,7 @@ bool WaitForOutcomes(ChildProcess& viewer, size_t count) {
 
 }  // namespace
 
-TEST(FirstRun, TheReadmeWalkthroughShowsEveryDeviceLive) {
+TEST(FirstRun, TheReadmeWalkthroughShowsEveryDeviceAndWhatIsLive) {
     const std::string section = ReadmeSection("First run with your own data");
     ASSERT_FALSE(section.empty()) << "README section missing";
     nlohmann::json config = nlohmann::json::parse(JsonBlock(section));
