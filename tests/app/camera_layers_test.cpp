@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <opencv2/core.hpp>
 #include <thread>
@@ -40,16 +41,34 @@ std::vector<uint8_t> Rows(const std::vector<uint8_t>& payload) {
     return std::vector<uint8_t>(payload.begin() + kCameraHeaderBytes, payload.end());
 }
 
+TestConfigOptions TwoCameras() {
+    TestConfigOptions options;
+    options.cameras = 2;
+    options.width = kWidth;
+    options.height = kHeight;
+    return options;
+}
+
+// The producer's side: at each 'p' every camera gets the next payload, answered with 'k'.
+std::function<int(Channel&)> PublishEachOnRequest(const DeviceConfig& camera,
+                                                  const std::vector<std::vector<uint8_t>>& payloads) {
+    return [camera, payloads](Channel& link) {
+        ProducerGroup group(camera, kCameraBufferBytes);
+        for (const std::vector<uint8_t>& payload : payloads) {
+            if (!link.Expect('p', 30)) return 1;
+            if (!group.PublishAll(std::vector<std::vector<uint8_t>>(group.PairCount(), payload))) return 1;
+            link.Send('k');
+        }
+        return 0;
+    };
+}
+
 }  // namespace
 
 TEST(CameraLayers, AreCopiedAtStartUpAndAfterNewImagesOnly) {
     GlContext gl;
     ASSERT_TRUE(gl.Ok()) << "no GL context (run under xvfb-run)";
-    TestConfigOptions options;
-    options.cameras = 2;
-    options.width = kWidth;
-    options.height = kHeight;
-    TestConfig config(options);
+    TestConfig config(TwoCameras());
     const char* argv[] = {"korvane", config.Path().c_str()};
     auto app = std::make_unique<ViewerApp>(2, argv);
     testing::internal::CaptureStdout();
@@ -62,15 +81,7 @@ TEST(CameraLayers, AreCopiedAtStartUpAndAfterNewImagesOnly) {
     app->Update();
 
     const std::vector<std::vector<uint8_t>> payloads = {Payload({10, 20, 30}), Payload({200, 100, 50})};
-    ForkedChild producer([&](Channel& link) {
-        ProducerGroup group(config.camera, kCameraBufferBytes);
-        for (const std::vector<uint8_t>& payload : payloads) {
-            if (!link.Expect('p', 30)) return 1;
-            if (!group.PublishAll(std::vector<std::vector<uint8_t>>(group.PairCount(), payload))) return 1;
-            link.Send('k');
-        }
-        return 0;
-    });
+    ForkedChild producer(PublishEachOnRequest(config.camera, payloads));
     ASSERT_TRUE(producer.Link().Send('p') && producer.Link().Expect('k'));
     app->Update();
     EXPECT_EQ(Layer(cloud, 0), Rows(payloads[0]));
@@ -109,11 +120,7 @@ bool UpdateUntilImagesArrive(ViewerApp& app) {
 TEST(CameraLayers, StreamedByTheUploadThreadReachThePanoramaAndTheColouringInALaterFrame) {
     GlContext gl;
     ASSERT_TRUE(gl.Ok()) << "no GL context (run under xvfb-run)";
-    TestConfigOptions options;
-    options.cameras = 2;
-    options.width = kWidth;
-    options.height = kHeight;
-    TestConfig config(options);
+    TestConfig config(TwoCameras());
     const char* argv[] = {"korvane", config.Path().c_str()};
     auto app = std::make_unique<ViewerApp>(2, argv);
     testing::internal::CaptureStdout();
@@ -123,15 +130,7 @@ TEST(CameraLayers, StreamedByTheUploadThreadReachThePanoramaAndTheColouringInALa
     EXPECT_TRUE(panorama.ImagesStreamed());
 
     const std::vector<std::vector<uint8_t>> payloads = {Payload({10, 20, 30}), Payload({200, 100, 50})};
-    ForkedChild producer([&](Channel& link) {
-        ProducerGroup group(config.camera, kCameraBufferBytes);
-        for (const std::vector<uint8_t>& payload : payloads) {
-            if (!link.Expect('p', 30)) return 1;
-            if (!group.PublishAll(std::vector<std::vector<uint8_t>>(group.PairCount(), payload))) return 1;
-            link.Send('k');
-        }
-        return 0;
-    });
+    ForkedChild producer(PublishEachOnRequest(config.camera, payloads));
     for (const std::vector<uint8_t>& payload : payloads) {
         ASSERT_TRUE(producer.Link().Send('p') && producer.Link().Expect('k'));
         ASSERT_TRUE(UpdateUntilImagesArrive(*app));
