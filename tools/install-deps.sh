@@ -12,7 +12,7 @@ packages=(
   libpcap-dev libgps-dev gpsd
   libosmium2-dev libprotozero-dev libexpat1-dev libbz2-dev zlib1g-dev libdeflate-dev
   libgtest-dev googletest libbenchmark-dev
-  xvfb xauth x11-apps xdotool imagemagick libgl1-mesa-dri libx11-dev
+  xvfb xauth x11-apps xdotool imagemagick libgl1-mesa-dri
   osmium-tool
   cyclonedds-dev cyclonedds-tools iproute2
   clang-format
