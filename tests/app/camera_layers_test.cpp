@@ -63,15 +63,30 @@ std::function<int(Channel&)> PublishEachOnRequest(const DeviceConfig& camera,
     };
 }
 
+// A viewer of two cameras on a real context, its console kept off the test's output.
+class CameraLayers : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gl.Ok()) << "no GL context (run under xvfb-run)";
+        app = std::make_unique<ViewerApp>(2, argv);
+        testing::internal::CaptureStdout();
+    }
+    // The viewer goes before the context and the configuration it uses.
+    void TearDown() override {
+        if (!app) return;
+        testing::internal::GetCapturedStdout();
+        app.reset();
+    }
+
+    GlContext gl;
+    TestConfig config{TwoCameras()};
+    const char* argv[2] = {"korvane", config.Path().c_str()};
+    std::unique_ptr<ViewerApp> app;
+};
+
 }  // namespace
 
-TEST(CameraLayers, AreCopiedAtStartUpAndAfterNewImagesOnly) {
-    GlContext gl;
-    ASSERT_TRUE(gl.Ok()) << "no GL context (run under xvfb-run)";
-    TestConfig config(TwoCameras());
-    const char* argv[] = {"korvane", config.Path().c_str()};
-    auto app = std::make_unique<ViewerApp>(2, argv);
-    testing::internal::CaptureStdout();
+TEST_F(CameraLayers, AreCopiedAtStartUpAndAfterNewImagesOnly) {
     ASSERT_TRUE(app->Init());
     const LiDARPointCloud& cloud = app->PointCloud();
 
@@ -98,8 +113,6 @@ TEST(CameraLayers, AreCopiedAtStartUpAndAfterNewImagesOnly) {
     EXPECT_EQ(Layer(cloud, 0), Rows(payloads[1]));
     EXPECT_EQ(Layer(cloud, 1), Rows(payloads[1]));
     EXPECT_EQ(producer.Wait(), 0);
-    testing::internal::GetCapturedStdout();
-    app.reset();
 }
 
 namespace {
@@ -117,14 +130,8 @@ bool UpdateUntilImagesArrive(ViewerApp& app) {
 
 }  // namespace
 
-TEST(CameraLayers, StreamedByTheUploadThreadReachThePanoramaAndTheColouringInALaterFrame) {
-    GlContext gl;
-    ASSERT_TRUE(gl.Ok()) << "no GL context (run under xvfb-run)";
-    TestConfig config(TwoCameras());
-    const char* argv[] = {"korvane", config.Path().c_str()};
-    auto app = std::make_unique<ViewerApp>(2, argv);
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(app->Init([&gl] { return MakeSdlSharedContext(gl.Window()); }));
+TEST_F(CameraLayers, StreamedByTheUploadThreadReachThePanoramaAndTheColouringInALaterFrame) {
+    ASSERT_TRUE(app->Init([this] { return MakeSdlSharedContext(gl.Window()); }));
     const Panorama& panorama = app->CameraPanorama();
     const LiDARPointCloud& cloud = app->PointCloud();
     EXPECT_TRUE(panorama.ImagesStreamed());
@@ -142,6 +149,4 @@ TEST(CameraLayers, StreamedByTheUploadThreadReachThePanoramaAndTheColouringInALa
         }
     }
     EXPECT_EQ(producer.Wait(), 0);
-    testing::internal::GetCapturedStdout();
-    app.reset();
 }
