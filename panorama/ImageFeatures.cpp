@@ -22,7 +22,15 @@ ImageFeatures DetectFeatures(const cv::Mat& gray, const cv::Rect& region, const 
     if (inside.empty()) return features;
     const double scale = std::min(1.0, std::sqrt(settings.detectionPixels / gray.total()));
     cv::Mat part = gray(inside);
-    if (scale < 1) cv::resize(gray(inside), part, cv::Size(), scale, scale, cv::INTER_AREA);
+    // Halvings average 2 x 2 blocks (OpenCV's fast path), and the rest, at most a halving,
+    // is bilinear: as smooth as an area resize at a fraction of its cost. The steps compose
+    // to the one mapping x -> (x + 0.5) * scale - 0.5.
+    double left = scale;
+    while (left <= 0.5) {
+        cv::resize(part, part, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
+        left *= 2;
+    }
+    if (left < 1) cv::resize(part, part, cv::Size(), left, left, cv::INTER_LINEAR);
     std::vector<cv::KeyPoint> found = settings.findKeyPoints(part, settings.hessianFloor);
     const auto above = [&found](double threshold) {
         return static_cast<size_t>(std::count_if(

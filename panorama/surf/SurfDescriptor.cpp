@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace surf {
 
@@ -47,6 +48,46 @@ Haar HaarNearBorder(const IntegralImage& image, int x, int y, int half) {
     return {difference(x0, y0, x, y1, x, y0, x1, y1), difference(x0, y0, x1, y, x0, y, x1, y1)};
 }
 
+// Four lanes, one per whole-pixel position (x, y), (x + 1, y), (x, y + 1), (x + 1, y + 1):
+// the four responses that HaarBetween interpolates share their rows two by two, so one
+// vector load of two adjacent entries from two adjacent rows serves all four.
+using Sums = uint32_t __attribute__((vector_size(16)));
+using Ints = int32_t __attribute__((vector_size(16)));
+using Floats = float __attribute__((vector_size(16)));
+
+using Pairs = uint64_t __attribute__((vector_size(16)));
+
+inline Sums CornerOfFour(const uint32_t* row, const uint32_t* next, int x) {
+    uint64_t here, below;
+    std::memcpy(&here, row + x, sizeof here);
+    std::memcpy(&below, next + x, sizeof below);
+    return reinterpret_cast<Sums>(Pairs{here, below});
+}
+
+// HaarInside at the four positions, weighted by `w` and added up in the order of the
+// scalar sum, so the result is the same to the bit.
+inline Haar HaarOfFourInside(const IntegralImage& image, int x, int y, int half, Floats w) {
+    const int x0 = x - half, x1 = x + half;
+    const uint32_t* top = image.Row(y - half);
+    const uint32_t* mid = image.Row(y);
+    const uint32_t* bottom = image.Row(y + half);
+    const uint32_t* topNext = image.Row(y - half + 1);
+    const uint32_t* midNext = image.Row(y + 1);
+    const uint32_t* bottomNext = image.Row(y + half + 1);
+    const Sums t0 = CornerOfFour(top, topNext, x0), t = CornerOfFour(top, topNext, x),
+               t1 = CornerOfFour(top, topNext, x1);
+    const Sums m0 = CornerOfFour(mid, midNext, x0), m1 = CornerOfFour(mid, midNext, x1);
+    const Sums b0 = CornerOfFour(bottom, bottomNext, x0), b = CornerOfFour(bottom, bottomNext, x),
+               b1 = CornerOfFour(bottom, bottomNext, x1);
+    const Sums left = b - b0 - t + t0;
+    const Sums right = b1 - b - t1 + t;
+    const Sums upper = m1 - m0 - t1 + t0;
+    const Sums lower = b1 - b0 - m1 + m0;
+    const Floats dx = w * __builtin_convertvector(reinterpret_cast<Ints>(right - left), Floats);
+    const Floats dy = w * __builtin_convertvector(reinterpret_cast<Ints>(lower - upper), Floats);
+    return {dx[0] + dx[1] + dx[2] + dx[3], dy[0] + dy[1] + dy[2] + dy[3]};
+}
+
 // Haar responses of side `side` centred at the continuous point (x, y), pixel
 // centres at integers. Box sums are piecewise bilinear in the box position
 // when the side stays fixed, so interpolating the four nearest whole-pixel
@@ -59,19 +100,14 @@ Haar HaarBetween(const IntegralImage& image, float x, float y, int side) {
     const float fx = std::floor(cx), fy = std::floor(cy);
     const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
     const float ax = cx - fx, ay = cy - fy;
-    Haar h00, h10, h01, h11;
-    if (ix - half >= 0 && iy - half >= 0 && ix + 1 + half <= image.Width() && iy + 1 + half <= image.Height()) {
-        h00 = HaarInside(image, ix, iy, half);
-        h10 = HaarInside(image, ix + 1, iy, half);
-        h01 = HaarInside(image, ix, iy + 1, half);
-        h11 = HaarInside(image, ix + 1, iy + 1, half);
-    } else {
-        h00 = HaarNearBorder(image, ix, iy, half);
-        h10 = HaarNearBorder(image, ix + 1, iy, half);
-        h01 = HaarNearBorder(image, ix, iy + 1, half);
-        h11 = HaarNearBorder(image, ix + 1, iy + 1, half);
-    }
     const float w00 = (1 - ax) * (1 - ay), w10 = ax * (1 - ay), w01 = (1 - ax) * ay, w11 = ax * ay;
+    if (ix - half >= 0 && iy - half >= 0 && ix + 1 + half <= image.Width() && iy + 1 + half <= image.Height()) {
+        return HaarOfFourInside(image, ix, iy, half, Floats{w00, w10, w01, w11});
+    }
+    const Haar h00 = HaarNearBorder(image, ix, iy, half);
+    const Haar h10 = HaarNearBorder(image, ix + 1, iy, half);
+    const Haar h01 = HaarNearBorder(image, ix, iy + 1, half);
+    const Haar h11 = HaarNearBorder(image, ix + 1, iy + 1, half);
     return {w00 * h00.dx + w10 * h10.dx + w01 * h01.dx + w11 * h11.dx,
             w00 * h00.dy + w10 * h10.dy + w01 * h01.dy + w11 * h11.dy};
 }

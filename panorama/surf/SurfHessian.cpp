@@ -1,6 +1,7 @@
 #include "panorama/surf/SurfHessian.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <opencv2/core/utility.hpp>
 
@@ -34,24 +35,67 @@ struct SecondDerivatives {
     float dxy;
 };
 
-SecondDerivatives BoxDerivatives(const IntegralImage& image, const BoxFilter& f, int x, int y) {
+// The corners of one box at the first sample of a row; sample c of the row reads them
+// c * step entries further on.
+struct BoxCorners {
+    const uint32_t* topLeft;
+    const uint32_t* topRight;
+    const uint32_t* bottomLeft;
+    const uint32_t* bottomRight;
+
+    BoxCorners(const IntegralImage& image, int x0, int y0, int x1, int y1)
+        : topLeft(image.Row(y0) + x0),
+          topRight(image.Row(y0) + x1),
+          bottomLeft(image.Row(y1) + x0),
+          bottomRight(image.Row(y1) + x1) {}
+
+    // Modulo 2^32, as the table itself.
+    uint32_t SumAt(size_t i) const { return bottomRight[i] - bottomLeft[i] - topRight[i] + topLeft[i]; }
+};
+
+// The eight boxes of the three filters at pixel (x, y): Dxx's whole band and its middle
+// lobe, Dyy's likewise, and Dxy's four quadrants, the two added ones first.
+std::array<BoxCorners, 8> BoxesAt(const IntegralImage& image, const BoxFilter& f, int x, int y) {
     const int l = f.lobe;
-    const int along = x - f.size / 2;
-    const int across = y - f.band / 2;
-    const int32_t dxx = image.BoxSum(along, across, along + f.size, across + f.band) -
-                        3 * image.BoxSum(along + l, across, along + 2 * l, across + f.band);
-    const int alongY = y - f.size / 2;
-    const int acrossX = x - f.band / 2;
-    const int32_t dyy = image.BoxSum(acrossX, alongY, acrossX + f.band, alongY + f.size) -
-                        3 * image.BoxSum(acrossX, alongY + l, acrossX + f.band, alongY + 2 * l);
-    const int x0 = x - f.cross / 2;
-    const int y0 = y - f.cross / 2;
-    const int x1 = x0 + f.cross;
-    const int y1 = y0 + f.cross;
-    const int32_t dxy = image.BoxSum(x0, y0, x0 + l, y0 + l) + image.BoxSum(x1 - l, y1 - l, x1, y1) -
-                        image.BoxSum(x1 - l, y0, x1, y0 + l) - image.BoxSum(x0, y1 - l, x0 + l, y1);
-    const float norm = 1.0f / (static_cast<float>(f.size) * static_cast<float>(f.size));
-    return {dxx * norm, dyy * norm, dxy * norm};
+    const int along = x - f.size / 2, across = y - f.band / 2;
+    const int alongY = y - f.size / 2, acrossX = x - f.band / 2;
+    const int x0 = x - f.cross / 2, y0 = y - f.cross / 2;
+    const int x1 = x0 + f.cross, y1 = y0 + f.cross;
+    return {BoxCorners(image, along, across, along + f.size, across + f.band),
+            BoxCorners(image, along + l, across, along + 2 * l, across + f.band),
+            BoxCorners(image, acrossX, alongY, acrossX + f.band, alongY + f.size),
+            BoxCorners(image, acrossX, alongY + l, acrossX + f.band, alongY + 2 * l),
+            BoxCorners(image, x0, y0, x0 + l, y0 + l),
+            BoxCorners(image, x1 - l, y1 - l, x1, y1),
+            BoxCorners(image, x1 - l, y0, x1, y0 + l),
+            BoxCorners(image, x0, y1 - l, x0 + l, y1)};
+}
+
+float NormOf(const BoxFilter& f) {
+    return 1.0f / (static_cast<float>(f.size) * static_cast<float>(f.size));
+}
+
+// The derivatives at the sample `i` entries on from the boxes' corners.
+inline SecondDerivatives DerivativesAt(const std::array<BoxCorners, 8>& boxes, size_t i, float norm) {
+    const auto value = [norm](uint32_t sum) { return static_cast<float>(static_cast<int32_t>(sum)) * norm; };
+    return {value(boxes[0].SumAt(i) - 3u * boxes[1].SumAt(i)), value(boxes[2].SumAt(i) - 3u * boxes[3].SumAt(i)),
+            value(boxes[4].SumAt(i) + boxes[5].SumAt(i) - boxes[6].SumAt(i) - boxes[7].SumAt(i))};
+}
+
+SecondDerivatives BoxDerivatives(const IntegralImage& image, const BoxFilter& f, int x, int y) {
+    return DerivativesAt(BoxesAt(image, f, x, y), 0, NormOf(f));
+}
+
+// The responses of `count` samples `step` pixels apart. With kContiguous (step 1) the
+// compiler makes vector code of the loop, which is most of the detector's time at the
+// first octave; with AVX2 where the processor has it.
+template <bool kContiguous>
+__attribute__((target_clones("avx2", "default"))) void RowResponses(const std::array<BoxCorners, 8>& boxes, int count,
+                                                                    int step, float norm, float* out) {
+    for (int c = 0; c < count; ++c) {
+        const SecondDerivatives d = DerivativesAt(boxes, static_cast<size_t>(c) * (kContiguous ? 1 : step), norm);
+        out[c] = d.dxx * d.dyy - 0.81f * d.dxy * d.dxy;
+    }
 }
 
 // The sample grid of one octave: pixel (i * step, j * step) for grid indices
@@ -133,33 +177,47 @@ private:
         const BoxFilter filter(octave, layer);
         const int y = (grid.firstY + row) * grid.step;
         float* out = responses.data() + layer * planeSize + static_cast<size_t>(row) * grid.countX;
-        for (int column = 0; column < grid.countX; ++column) {
-            const SecondDerivatives d = BoxDerivatives(image, filter, (grid.firstX + column) * grid.step, y);
-            out[column] = d.dxx * d.dyy - 0.81f * d.dxy * d.dxy;
+        const std::array<BoxCorners, 8> boxes = BoxesAt(image, filter, grid.firstX * grid.step, y);
+        const float norm = NormOf(filter);
+        if (grid.step == 1) {
+            RowResponses<true>(boxes, grid.countX, 1, norm, out);
+        } else {
+            RowResponses<false>(boxes, grid.countX, grid.step, norm, out);
         }
     }
 
-    // Ties between equal neighbours go to the one met first in (layer, row,
-    // column) order, so a plateau still yields exactly one point.
-    bool IsLocalMaximum(int layer, int row, int column, float value) const {
-        for (int dl = -1; dl <= 1; ++dl)
-            for (int dr = -1; dr <= 1; ++dr)
-                for (int dc = -1; dc <= 1; ++dc) {
-                    if (dl == 0 && dr == 0 && dc == 0) continue;
-                    const float neighbour = At(layer + dl, row + dr, column + dc);
-                    const bool earlier = dl < 0 || (dl == 0 && (dr < 0 || (dr == 0 && dc < 0)));
-                    if (earlier ? neighbour >= value : neighbour > value) return false;
-                }
-        return true;
+    // Marks the row's samples above the threshold that exceed their 26 neighbours. Ties
+    // between equal neighbours go to the one met first in (layer, row, column) order, so
+    // a plateau still yields exactly one point. Without branches, so that the compiler
+    // makes vector code of it: at a low threshold most samples pass it, and a branch per
+    // comparison would be mispredicted half the time.
+    __attribute__((target_clones("avx2", "default"))) void MarkMaxima(int layer, int row, uint8_t* marks) const {
+        const float threshold = static_cast<float>(settings.threshold);
+        const float* line = responses.data() + layer * planeSize + static_cast<size_t>(row) * grid.countX;
+        const float* below = line - planeSize;
+        const float* above = line + planeSize;
+        const ptrdiff_t down = grid.countX;
+        const int count = grid.countX;  // a local: stores through `marks` may alias the grid
+        for (int c = 1; c + 1 < count; ++c) {
+            const float v = line[c];
+            int keep = v > threshold;
+            keep &= (v > line[c - 1]) & (v >= line[c + 1]);
+            keep &= (v > line[c - down - 1]) & (v > line[c - down]) & (v > line[c - down + 1]);
+            keep &= (v >= line[c + down - 1]) & (v >= line[c + down]) & (v >= line[c + down + 1]);
+            for (const ptrdiff_t r : {-down, ptrdiff_t{0}, down}) {
+                keep &= (v > below[c + r - 1]) & (v > below[c + r]) & (v > below[c + r + 1]);
+                keep &= (v >= above[c + r - 1]) & (v >= above[c + r]) & (v >= above[c + r + 1]);
+            }
+            marks[c] = static_cast<uint8_t>(keep);
+        }
     }
 
     void ScanRow(int layer, int row, std::vector<InterestPoint>& found) const {
-        const float threshold = static_cast<float>(settings.threshold);
+        std::vector<uint8_t> marks(grid.countX, 0);
+        MarkMaxima(layer, row, marks.data());
         const float* line = responses.data() + layer * planeSize + static_cast<size_t>(row) * grid.countX;
         for (int column = 1; column + 1 < grid.countX; ++column) {
-            const float value = line[column];
-            if (value > threshold && IsLocalMaximum(layer, row, column, value))
-                Interpolate(layer, row, column, value, found);
+            if (marks[column]) Interpolate(layer, row, column, line[column], found);
         }
     }
 

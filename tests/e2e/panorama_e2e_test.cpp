@@ -2,6 +2,7 @@
 // seamless letterboxed panorama above, turned by the arrow keys, and the photograph's
 // colours on the points in the texture colouring.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cmath>
 #include <csignal>
@@ -363,6 +364,17 @@ void ReadPrinted(ChildProcess& child) {
     }
 }
 
+// The first processor this test may run on.
+std::string OneProcessor() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &allowed)) return std::to_string(cpu);
+    }
+    return "0";
+}
+
 }  // namespace
 
 // The frame loop draws on while the worker estimates. With F1's overlay open (its frame
@@ -371,15 +383,16 @@ void ReadPrinted(ChildProcess& child) {
 // the one that takes its result ("UPDATING HOMOGRAPHIES..."): the frame that asked may
 // still be swapped in the first change, never in the second. An estimation that ends
 // before that is seen tells nothing, and h asks for the next; a window that stands
-// still while estimating never passes. One OpenCV thread, as on a smaller machine,
-// leaves the pictures more time.
+// still while estimating never passes. The viewer runs on one processor, as on a small
+// machine: the frame loop and the worker then share it, and an estimation lasts long
+// enough to be watched.
 TEST(PanoramaEndToEnd, TheWindowKeepsDrawingWhileFourLargeCamerasAreEstimated) {
     const TestConfigOptions cameras = LargeCameras();
     const TestConfig config(cameras);
     ChildProcess feed({FEED_BIN, config.Path(), "--lidar-scene", "--camera-views",
                        TestDataPath("images/park-4000x3000.jpg"), "--photo-hfov", "90", "--rate", "2"});
     ASSERT_TRUE(feed.WaitFor("tick 1", 30)) << feed.Out() << feed.Err();
-    ChildProcess viewer({"/usr/bin/env", "OPENCV_FOR_THREADS_NUM=1", KORVANE_BIN, config.Path()});
+    ChildProcess viewer({"/usr/bin/taskset", "-c", OneProcessor(), KORVANE_BIN, config.Path()});
     viewer.CloseStdin();
     ASSERT_TRUE(WaitForFrameLoop(viewer)) << viewer.Out() << viewer.Err();
     ASSERT_TRUE(viewer.WaitFor("img2 -> img3: ", 60)) << "the start-up stitch\n" << viewer.Out();
