@@ -1,5 +1,7 @@
 #include "tools/feed/ros2/Ros2Participant.h"
 
+#include <malloc.h>
+
 #include <memory>
 #include <stdexcept>
 
@@ -18,6 +20,16 @@ Qos RosQos() {
     return qos;
 }
 
+// Cyclone copies every sample into a fresh buffer of its own, on writing and on arrival,
+// and the take into another: 6.9 MB for a 1920 x 1200 image. Above glibc's mapping
+// threshold each would be fresh pages, faulted in one by one (on the receiving side by
+// Cyclone's single delivery thread, half its time); kept in the heap and never trimmed,
+// freed buffers are reused.
+void KeepLargeBuffersInTheHeap() {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}
+
 std::string Failure(const std::string& what, dds_return_t code) {
     return what + ": " + dds_strretcode(code);
 }
@@ -29,6 +41,7 @@ std::string DdsTopicName(const std::string& rosTopic) {
 }
 
 Ros2Participant::Ros2Participant(uint32_t domain) {
+    KeepLargeBuffersInTheHeap();
     const dds_entity_t made = dds_create_participant(static_cast<dds_domainid_t>(domain), nullptr, nullptr);
     if (made < 0) {
         throw std::runtime_error(Failure("cannot join DDS domain " + std::to_string(domain), made) +

@@ -33,7 +33,12 @@ dds_sequence_uint8 BorrowedBytes(const uint8_t* bytes, size_t count) {
 
 Ros2Publisher::Ros2Publisher(uint32_t domain, const Ros2Topics& topics, int width, int height, size_t lidarPoints,
                              bool withLidar, size_t cameraCount, bool withMetadata)
-    : participant(domain), topics(topics), width(width), height(height), lidarPoints(lidarPoints) {
+    : participant(domain),
+      topics(topics),
+      width(width),
+      height(height),
+      lidarPoints(lidarPoints),
+      senders(std::min(cameraCount, topics.cameras.size())) {
     if (withLidar) lidar = participant.Writer(topics.lidar, &sensor_msgs_msg_dds__PointCloud2__desc);
     for (size_t i = 0; i < cameraCount && i < topics.cameras.size(); ++i) {
         const std::string& topic = topics.cameras[i];
@@ -106,14 +111,11 @@ void Ros2Publisher::PublishLidar(const uint8_t* frame, int64_t stampNs) {
 void Ros2Publisher::PublishCameras(const std::vector<const uint8_t*>& payloads, int64_t stampNs) {
     // Each camera on a thread of its own: sending a large image is mostly the kernel's
     // work on the sending thread (copying, checksumming, fragmenting), one after the other
-    // a set of four 1920 x 1200 images takes four times as long. The receiving side needs
+    // a set of four 1920 x 1200 images takes four times as long. The threads are made once
+    // (see ThreadTeam): two sharing a CPU take twice as long. The receiving side needs
     // the socket buffer and fragment settings of the README to take them at once.
-    const size_t count = std::min(cameras.size(), payloads.size());
-    std::vector<std::thread> others;
-    for (size_t i = 1; i < count; ++i)
-        others.emplace_back([this, i, &payloads, stampNs] { PublishCamera(i, payloads[i], stampNs); });
-    if (count > 0) PublishCamera(0, payloads[0], stampNs);
-    for (std::thread& other : others) other.join();
+    senders.Run(std::min(cameras.size(), payloads.size()),
+                [&](size_t camera) { PublishCamera(camera, payloads[camera], stampNs); });
 }
 
 void Ros2Publisher::PublishCamera(size_t i, const uint8_t* payload, int64_t stampNs) {

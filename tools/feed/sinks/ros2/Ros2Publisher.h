@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/VehicleMetadata.h"
+#include "tools/feed/core/ThreadTeam.h"
 #include "tools/feed/ros2/DdsEntity.h"
 #include "tools/feed/ros2/Ros2Participant.h"
 #include "tools/feed/ros2/Ros2Topics.h"
@@ -31,7 +32,8 @@ public:
     void WaitForSubscribers(std::ostream& notes);
 
     void PublishLidar(const uint8_t* frame, int64_t stampNs);
-    // The cameras are sent at once, each from a thread of its own.
+    // The cameras are sent at once, each from a thread of its own that lives as long as
+    // the publisher.
     void PublishCameras(const std::vector<const uint8_t*>& payloads, int64_t stampNs);
     void PublishMetadata(const VehicleMetadata& record, int64_t stampNs);
 
@@ -50,4 +52,5 @@ private:
     DdsEntity navSat;
     DdsEntity heading;
     DdsEntity velocity;
+    ThreadTeam senders;  // one per camera; last, so that it stops before the writers go
 };

@@ -31,6 +31,7 @@ Ros2CamerasIn::Ros2CamerasIn(Ros2Participant& participant, const std::vector<std
     : resizeTold(topics.size(), false),
       group(config.camera, kCameraBufferBytes),
       grouper(topics.size()),
+      copiers(topics.size()),
       width(config.imageWidth),
       height(config.imageHeight),
       console(console) {
@@ -63,7 +64,7 @@ size_t Ros2CamerasIn::Add(size_t camera, int64_t stampNs, const cv::Mat& bgr) {
     CameraSetGrouper::Payload payload = EncodeCameraPayload(sized);
     std::lock_guard<std::mutex> lock(setMutex);
     std::optional<std::vector<CameraSetGrouper::Payload>> set = grouper.Add(camera, stampNs, std::move(payload));
-    if (!set || !group.WriteIdle(*set)) return 0;
+    if (!set || !group.WriteIdle(*set, copiers)) return 0;
     group.Flip(stampNs);
     return 1;
 }

@@ -7,6 +7,7 @@
 
 #include "config/ArgsParser.h"
 #include "tools/feed/core/ProducerGroup.h"
+#include "tools/feed/core/ThreadTeam.h"
 #include "tools/feed/sources/ros2/CameraSetGrouper.h"
 #include "tools/feed/sources/ros2/Ros2Subscription.h"
 
@@ -35,6 +36,7 @@ private:
     std::mutex setMutex;           // the grouper and the shared memory
     ProducerGroup group;
     CameraSetGrouper grouper;
+    ThreadTeam copiers;  // one per camera: a set's images go into the shared memory side by side
     int width;
     int height;
     Ros2Console& console;
