@@ -128,25 +128,44 @@ bool UpdateUntilImagesArrive(ViewerApp& app) {
     return false;
 }
 
+// Publishes each payload in turn and updates until a frame takes it: it is then in the
+// array the frame samples, the same for the panorama and the colouring.
+void ExpectEachPayloadInBothViews(ViewerApp& app, const DeviceConfig& camera) {
+    const Panorama& panorama = app.CameraPanorama();
+    const LiDARPointCloud& cloud = app.PointCloud();
+    const std::vector<std::vector<uint8_t>> payloads = {Payload({10, 20, 30}), Payload({200, 100, 50})};
+    ForkedChild producer(PublishEachOnRequest(camera, payloads));
+    for (const std::vector<uint8_t>& payload : payloads) {
+        ASSERT_TRUE(producer.Link().Send('p') && producer.Link().Expect('k'));
+        ASSERT_TRUE(UpdateUntilImagesArrive(app));
+        EXPECT_EQ(cloud.CameraTextures(), panorama.ImageTextures());
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(Layer(cloud, i), Rows(payload)) << "camera " << i;
+            EXPECT_EQ(std::memcmp(panorama.Image(i), payload.data(), payload.size()), 0) << "camera " << i;
+        }
+    }
+    EXPECT_EQ(producer.Wait(), 0);
+}
+
+// A context that never becomes current, as a driver may refuse a second one on another
+// thread. (Mesa lets one context be current on two threads at once, so a real context
+// held elsewhere is not refused here.)
+class RefusedContext : public SharedGlContext {
+public:
+    bool MakeCurrent() override { return false; }
+    void Release() override {}
+};
+
 }  // namespace
 
 TEST_F(CameraLayers, StreamedByTheUploadThreadReachThePanoramaAndTheColouringInALaterFrame) {
     ASSERT_TRUE(app->Init([this] { return MakeSdlSharedContext(gl.Window()); }));
-    const Panorama& panorama = app->CameraPanorama();
-    const LiDARPointCloud& cloud = app->PointCloud();
-    EXPECT_TRUE(panorama.ImagesStreamed());
+    EXPECT_TRUE(app->CameraPanorama().ImagesStreamed());
+    ExpectEachPayloadInBothViews(*app, config.camera);
+}
 
-    const std::vector<std::vector<uint8_t>> payloads = {Payload({10, 20, 30}), Payload({200, 100, 50})};
-    ForkedChild producer(PublishEachOnRequest(config.camera, payloads));
-    for (const std::vector<uint8_t>& payload : payloads) {
-        ASSERT_TRUE(producer.Link().Send('p') && producer.Link().Expect('k'));
-        ASSERT_TRUE(UpdateUntilImagesArrive(*app));
-        // The array the frame samples from now on, the same for both views.
-        EXPECT_EQ(cloud.CameraTextures(), panorama.ImageTextures());
-        for (int camera = 0; camera < 2; ++camera) {
-            EXPECT_EQ(Layer(cloud, camera), Rows(payload)) << "camera " << camera;
-            EXPECT_EQ(std::memcmp(panorama.Image(camera), payload.data(), payload.size()), 0) << "camera " << camera;
-        }
-    }
-    EXPECT_EQ(producer.Wait(), 0);
+TEST_F(CameraLayers, AContextTheUploadThreadCannotUseLeavesTheFrameToFillTheArrays) {
+    ASSERT_TRUE(app->Init([] { return std::make_unique<RefusedContext>(); }));
+    ExpectEachPayloadInBothViews(*app, config.camera);
+    EXPECT_FALSE(app->CameraPanorama().ImagesStreamed());
 }
