@@ -22,16 +22,26 @@ void Put32(uint8_t* at, uint32_t value) {
 
 }  // namespace
 
+uint64_t CameraPayloadBytes(int width, int height) {
+    return kCameraHeaderBytes + static_cast<uint64_t>(CameraRowBytes(width)) * static_cast<uint64_t>(height);
+}
+
 std::vector<uint8_t> EncodeCameraPayload(const cv::Mat& bgr) {
+    std::vector<uint8_t> payload(CameraPayloadBytes(bgr.cols, bgr.rows));
+    EncodeCameraPayload(bgr, payload.data());
+    return payload;
+}
+
+void EncodeCameraPayload(const cv::Mat& bgr, uint8_t* payload) {
     CV_Assert(bgr.type() == CV_8UC3);
     const size_t rowBytes = static_cast<size_t>(CameraRowBytes(bgr.cols));
     const size_t pixelBytes = rowBytes * static_cast<size_t>(bgr.rows);
-    std::vector<uint8_t> payload(kCameraHeaderBytes + pixelBytes, 0);
-    uint8_t* header = payload.data();
+    uint8_t* header = payload;
+    std::memset(header, 0, kCameraHeaderBytes);
     // File header.
     header[0] = 'B';
     header[1] = 'M';
-    Put32(header + 2, static_cast<uint32_t>(payload.size()));
+    Put32(header + 2, static_cast<uint32_t>(kCameraHeaderBytes + pixelBytes));
     Put32(header + 10, static_cast<uint32_t>(kCameraHeaderBytes));
     // Information header: a positive height means bottom-up rows.
     Put32(header + 14, 40);
@@ -42,11 +52,12 @@ std::vector<uint8_t> EncodeCameraPayload(const cv::Mat& bgr) {
     Put32(header + 34, static_cast<uint32_t>(pixelBytes));
     Put32(header + 38, 2835);  // 72 dpi
     Put32(header + 42, 2835);
+    const size_t pixelRowBytes = static_cast<size_t>(bgr.cols) * 3;
     for (int y = 0; y < bgr.rows; ++y) {
-        uint8_t* row = payload.data() + kCameraHeaderBytes + rowBytes * static_cast<size_t>(bgr.rows - 1 - y);
-        std::memcpy(row, bgr.ptr(y), static_cast<size_t>(bgr.cols) * 3);
+        uint8_t* row = payload + kCameraHeaderBytes + rowBytes * static_cast<size_t>(bgr.rows - 1 - y);
+        std::memcpy(row, bgr.ptr(y), pixelRowBytes);
+        std::memset(row + pixelRowBytes, 0, rowBytes - pixelRowBytes);
     }
-    return payload;
 }
 
 cv::Mat ReadImage(const std::string& path) {

@@ -8,6 +8,11 @@
 // An 8-bit BGR image as the viewer takes it: an uncompressed 24-bit BMP header, then the
 // rows bottom-up, each padded to a multiple of 4 bytes. The result is a valid .bmp file.
 std::vector<uint8_t> EncodeCameraPayload(const cv::Mat& bgr);
+// The same into `payload`, which must hold CameraPayloadBytes of the image's size: every
+// byte of the payload is written, padding included, and none beyond.
+void EncodeCameraPayload(const cv::Mat& bgr, uint8_t* payload);
+// The length of the camera payload of a width x height image.
+uint64_t CameraPayloadBytes(int width, int height);
 
 // An image file read with OpenCV as 8-bit BGR at its own size. Throws
 // std::runtime_error naming the file when it cannot be read.

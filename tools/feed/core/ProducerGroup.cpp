@@ -61,30 +61,17 @@ bool ProducerGroup::PublishOne(size_t pair, const void* bytes, uint64_t count) {
     return true;
 }
 
-bool ProducerGroup::Fits(const std::vector<std::vector<uint8_t>>& payloads) const {
+bool ProducerGroup::WriteIdle(const std::vector<std::vector<uint8_t>>& payloads) {
     bool fits = payloads.size() <= buffers.size();
     for (const std::vector<uint8_t>& payload : payloads) fits = fits && payload.size() <= bufferSize;
     if (!fits) {
         std::cerr << "korvane-feed: cannot write " << payloads.size() << " payloads into " << buffers.size()
                   << " buffer pairs (buffers of " << bufferSize << " bytes)" << std::endl;
+        return false;
     }
-    return fits;
-}
-
-bool ProducerGroup::WriteIdle(const std::vector<std::vector<uint8_t>>& payloads) {
-    if (!Fits(payloads)) return false;
     for (size_t pair = 0; pair < payloads.size(); ++pair) {
         std::memcpy(IdleBuffer(pair), payloads[pair].data(), payloads[pair].size());
     }
-    return true;
-}
-
-bool ProducerGroup::WriteIdle(const std::vector<std::vector<uint8_t>>& payloads, ThreadTeam& copiers) {
-    if (!Fits(payloads)) return false;
-    if (copiers.Size() < payloads.size()) return WriteIdle(payloads);
-    copiers.Run(payloads.size(), [this, &payloads](size_t pair) {
-        std::memcpy(IdleBuffer(pair), payloads[pair].data(), payloads[pair].size());
-    });
     return true;
 }
 

@@ -5,7 +5,6 @@
 
 #include "formats/DeviceConfig.h"
 #include "shm/SharedMemory.h"
-#include "tools/feed/core/ThreadTeam.h"
 
 // The producer's side of one device group: the flag and every buffer pair, created
 // or opened under the viewer's name rule and kept mapped for the producer's lifetime.
@@ -34,9 +33,6 @@ public:
     // payloads keep what they hold. False, with nothing written, for more payloads than
     // pairs or one larger than a buffer (reported).
     bool WriteIdle(const std::vector<std::vector<uint8_t>>& payloads);
-    // The same with each payload copied by a member of `copiers` of its own, side by side:
-    // one thread alone copies a set of large images at a fraction of the memory's speed.
-    bool WriteIdle(const std::vector<std::vector<uint8_t>>& payloads, ThreadTeam& copiers);
     // WriteIdle, then Flip() when it succeeded.
     bool PublishAll(const std::vector<std::vector<uint8_t>>& payloads);
 
@@ -53,8 +49,6 @@ private:
         shm::View view;
     };
     bool Map(const std::wstring& name, uint64_t size, Mapped& mapped);
-    // Whether every payload has a pair and fits its buffer; says so when not.
-    bool Fits(const std::vector<std::vector<uint8_t>>& payloads) const;
 
     DeviceConfig device;
     uint64_t bufferSize;

@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <opencv2/core.hpp>
 #include <optional>
 #include <vector>
 
@@ -12,7 +14,12 @@
 // Frames older than a set's are dropped with it; each camera keeps its latest few.
 class CameraSetGrouper {
 public:
-    using Payload = std::vector<uint8_t>;
+    // One camera's image as it waits for the others': 8-bit BGR at the configured size,
+    // and what keeps its pixels when they are still the received message's own.
+    struct Payload {
+        cv::Mat bgr;
+        std::shared_ptr<const void> pixels;
+    };
     explicit CameraSetGrouper(size_t cameras);
 
     // Adds one camera's frame; the set it completes, in camera order, if any.

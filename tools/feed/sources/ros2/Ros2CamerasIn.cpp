@@ -1,5 +1,6 @@
 #include "tools/feed/sources/ros2/Ros2CamerasIn.h"
 
+#include <iostream>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
 
@@ -8,23 +9,9 @@
 #include "tools/feed/ros2/Ros2Stamp.h"
 #include "tools/feed/ros2/Ros2Topics.h"
 #include "tools/feed/ros2/TakeSamples.h"
+#include "tools/feed/ros2/TakeSerialized.h"
 #include "tools/feed/sources/ros2/ImageDecoder.h"
-
-namespace {
-
-ImageView ViewOf(const sensor_msgs_msg_dds__Image_& message) {
-    ImageView view;
-    view.height = message.height;
-    view.width = message.width;
-    view.encoding = message.encoding ? message.encoding : "";
-    view.bigEndian = message.is_bigendian != 0;
-    view.step = message.step;
-    view.data = message.data._buffer;
-    view.size = message.data._length;
-    return view;
-}
-
-}  // namespace
+#include "tools/feed/sources/ros2/SerializedImage.h"
 
 Ros2CamerasIn::Ros2CamerasIn(Ros2Participant& participant, const std::vector<std::string>& topics,
                              const ArgsParser& config, Ros2Console& console)
@@ -49,8 +36,8 @@ Ros2CamerasIn::Ros2CamerasIn(Ros2Participant& participant, const std::vector<std
     }
 }
 
-size_t Ros2CamerasIn::Add(size_t camera, int64_t stampNs, const cv::Mat& bgr) {
-    cv::Mat sized = bgr;
+size_t Ros2CamerasIn::Add(size_t camera, int64_t stampNs, const cv::Mat& bgr, std::shared_ptr<const void> pixels) {
+    CameraSetGrouper::Payload payload{bgr, std::move(pixels)};
     if (bgr.cols != width || bgr.rows != height) {
         if (!resizeTold[camera]) {
             console.Line("korvane-feed: ROS 2 " + subscriptions[camera]->Topic() + ": images of " +
@@ -59,14 +46,27 @@ size_t Ros2CamerasIn::Add(size_t camera, int64_t stampNs, const cv::Mat& bgr) {
             resizeTold[camera] = true;
         }
         const bool shrinking = width < bgr.cols && height < bgr.rows;
-        cv::resize(bgr, sized, cv::Size(width, height), 0, 0, shrinking ? cv::INTER_AREA : cv::INTER_LINEAR);
+        payload.bgr = cv::Mat();
+        cv::resize(bgr, payload.bgr, cv::Size(width, height), 0, 0, shrinking ? cv::INTER_AREA : cv::INTER_LINEAR);
+        payload.pixels.reset();
     }
-    CameraSetGrouper::Payload payload = EncodeCameraPayload(sized);
     std::lock_guard<std::mutex> lock(setMutex);
     std::optional<std::vector<CameraSetGrouper::Payload>> set = grouper.Add(camera, stampNs, std::move(payload));
-    if (!set || !group.WriteIdle(*set, copiers)) return 0;
+    if (!set || !WriteIdle(*set)) return 0;
     group.Flip(stampNs);
     return 1;
+}
+
+bool Ros2CamerasIn::WriteIdle(const std::vector<CameraSetGrouper::Payload>& set) {
+    const uint64_t bytes = CameraPayloadBytes(width, height);
+    if (set.size() > group.PairCount() || bytes > group.BufferSize()) {
+        std::cerr << "korvane-feed: cannot write " << set.size() << " camera payloads of " << bytes << " bytes into "
+                  << group.PairCount() << " buffer pairs (buffers of " << group.BufferSize() << " bytes)" << std::endl;
+        return false;
+    }
+    // One thread alone copies a set of large images at a fraction of the memory's speed.
+    copiers.Run(set.size(), [this, &set](size_t pair) { EncodeCameraPayload(set[pair].bgr, group.IdleBuffer(pair)); });
+    return true;
 }
 
 size_t Ros2CamerasIn::Take(size_t camera) {
@@ -77,15 +77,18 @@ size_t Ros2CamerasIn::Take(size_t camera) {
             try {
                 const cv::Mat bgr = DecodeCompressedImage(message.format ? message.format : "", message.data._buffer,
                                                           message.data._length);
-                published += Add(camera, StampNanoseconds(message.header.stamp), bgr);
+                published += Add(camera, StampNanoseconds(message.header.stamp), bgr, nullptr);
             } catch (const std::exception& e) {
                 subscription.Refuse("CompressedImage", e.what());
             }
         });
     } else {
-        TakeSamples<sensor_msgs_msg_dds__Image_>(subscription.Reader(), [&](const auto& message) {
+        // Read in place: a bgr8 image is neither deserialised nor converted, its pixels
+        // stay in the sample until the set is written.
+        TakeSerialized(subscription.Reader(), [&](const std::shared_ptr<const SerializedSample>& sample) {
             try {
-                published += Add(camera, StampNanoseconds(message.header.stamp), DecodeImage(ViewOf(message)));
+                const SerializedImage message = ReadSerializedImage(sample->Bytes(), sample->Size());
+                published += Add(camera, message.stampNs, DecodeImage(message.image), sample);
             } catch (const std::exception& e) {
                 subscription.Refuse("Image", e.what());
             }

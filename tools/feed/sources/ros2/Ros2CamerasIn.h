@@ -16,7 +16,9 @@
 // to the configured size (said once per camera), the cameras grouped by their stamps
 // and every complete set published at once. An image that cannot be decoded is refused.
 // Each camera may be taken on a thread of its own: decoding runs in parallel, the
-// grouping and the publishing one set at a time.
+// grouping and the publishing one set at a time. A bgr8 Image of the configured size is
+// read where Cyclone received it and copied once, into the shared memory, when its set
+// is complete; the set's images are written side by side.
 class Ros2CamerasIn {
 public:
     Ros2CamerasIn(Ros2Participant& participant, const std::vector<std::string>& topics, const ArgsParser& config,
@@ -28,7 +30,10 @@ public:
     std::vector<std::unique_ptr<Ros2Subscription>>& Subscriptions() { return subscriptions; }
 
 private:
-    size_t Add(size_t camera, int64_t stampNs, const cv::Mat& bgr);
+    // `pixels` keeps what `bgr` refers to, when it is not its own.
+    size_t Add(size_t camera, int64_t stampNs, const cv::Mat& bgr, std::shared_ptr<const void> pixels);
+    // Writes a set into the idle buffers; false, said, when it does not fit them.
+    bool WriteIdle(const std::vector<CameraSetGrouper::Payload>& set);
 
     std::vector<std::unique_ptr<Ros2Subscription>> subscriptions;
     std::vector<bool> compressed;
