@@ -10,7 +10,12 @@ public:
     SdlSharedContext& operator=(const SdlSharedContext&) = delete;
 
     bool MakeCurrent() override { return SDL_GL_MakeCurrent(window, context) == 0; }
-    void Release() override { SDL_GL_MakeCurrent(window, nullptr); }
+    // SDL keeps per-thread state (the current context, the last error) that it frees only
+    // for its own threads: this one is not.
+    void Release() override {
+        SDL_GL_MakeCurrent(window, nullptr);
+        SDL_TLSCleanup();
+    }
 
 private:
     SDL_Window* window;

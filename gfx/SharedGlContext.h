@@ -9,6 +9,7 @@ class SharedGlContext {
 public:
     virtual ~SharedGlContext() = default;
     virtual bool MakeCurrent() = 0;
+    // The using thread is done with it, also after MakeCurrent failed.
     virtual void Release() = 0;
 };
 

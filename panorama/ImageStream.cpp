@@ -111,6 +111,7 @@ bool ImageStream::ContextRefused() {
 
 void ImageStream::Run() {
     if (!context->MakeCurrent()) {
+        context->Release();
         const std::lock_guard<std::mutex> lock(mutex);
         contextRefused = true;
         return;
