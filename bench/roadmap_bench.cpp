@@ -73,7 +73,7 @@ void CompareExtraction(const char* label, const char* cores, const std::string& 
     size_t ways = 0;
     const TimeSpread plain = SpreadOfCalls(repeats, [&](int) { PlainLocationRead(path); });
     const TimeSpread ours = SpreadOfCalls(repeats, [&](int) { NodeLocationRead(path); });
-    const TimeSpread extract = SpreadOfCalls(repeats, [&](int) { ways = ExtractRoads(path).polylines.size(); });
+    const TimeSpread extract = SpreadOfCalls(repeats, [&](int) { ways = ExtractRoads(path).WayCount(); });
     std::printf("%-34s %-9s %7zu ways\n", label, cores, ways);
     std::printf("    plain read (libosmium's locations) %s\n", Shown(plain, 1e3, "ms").c_str());
     std::printf("    plain read (NodeLocations)         %s\n", Shown(ours, 1e3, "ms").c_str());

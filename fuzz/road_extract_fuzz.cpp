@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::set<int> before = OpenDescriptors();
     try {
         const RoadExtract extract = ExtractRoads(path);
-        if (extract.colors.size() != extract.polylines.size() || extract.widths.size() != extract.polylines.size()) {
+        if (extract.widths.size() != extract.WayCount() || extract.pointStarts.size() != extract.WayCount() + 1 ||
+            extract.pointStarts.back() != extract.points.size()) {
             std::abort();
         }
     } catch (const std::exception&) {

@@ -16,12 +16,12 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 }  // namespace
 
-void WayGrid::Build(const std::vector<Polyline>& polylines, const std::vector<float>& widths) {
-    wayBoxes.assign(polylines.size(), Box{0.0f, 0.0f, 0.0f, 0.0f});
+void WayGrid::Build(const RoadExtract& extract) {
+    wayBoxes.assign(extract.WayCount(), Box{0.0f, 0.0f, 0.0f, 0.0f});
     std::vector<int32_t> drawn;
     Box extent{kInfinity, kInfinity, -kInfinity, -kInfinity};
-    for (size_t i = 0; i < polylines.size(); ++i) {
-        const Polyline& polyline = polylines[i];
+    for (size_t i = 0; i < extract.WayCount(); ++i) {
+        const Polyline polyline = extract.Way(i);
         if (polyline.size() < 2) continue;
         Box box{kInfinity, kInfinity, -kInfinity, -kInfinity};
         for (const MapPoint& point : polyline) {
@@ -30,7 +30,7 @@ void WayGrid::Build(const std::vector<Polyline>& polylines, const std::vector<fl
             box.maxEasting = std::max(box.maxEasting, point.easting);
             box.maxNorthing = std::max(box.maxNorthing, point.northing);
         }
-        const float reach = 0.5f * std::abs(widths[i]) + kMarginMetres;
+        const float reach = 0.5f * std::abs(extract.widths[i]) + kMarginMetres;
         box = {box.minEasting - reach, box.minNorthing - reach, box.maxEasting + reach, box.maxNorthing + reach};
         wayBoxes[i] = box;
         drawn.push_back(static_cast<int32_t>(i));

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "roadmap/MapPoint.h"
+#include "roadmap/RoadExtract.h"
 
 // The ways of a layer by where their bands lie in the map plane, to find the
 // few that a view can show among a city's hundreds of thousands. Each way that
@@ -13,7 +14,7 @@
 class WayGrid {
 public:
     // Ways with fewer than two points are left out: they are never drawn.
-    void Build(const std::vector<Polyline>& polylines, const std::vector<float>& widths);
+    void Build(const RoadExtract& extract);
 
     // Replaces `visible` with the ways whose band box is not wholly outside one
     // of the clip volume's six planes, in increasing order (the draw order).

@@ -26,7 +26,7 @@ TEST(SyntheticMap, WritesATownTheViewerReadsInBothFormats) {
         const std::string path = TempPath(name);
         const SyntheticMapResult written = WriteSyntheticMap(path, 47.4979, 19.0402);
         const RoadExtract town = ExtractRoads(path);
-        ASSERT_EQ(town.polylines.size(), written.ways) << name;
+        ASSERT_EQ(town.WayCount(), written.ways) << name;
 
         const StyleTable<RoadColor> colors = RoadColorTable();
         std::map<std::string, int> counts;
@@ -43,17 +43,17 @@ TEST(SyntheticMap, WritesATownTheViewerReadsInBothFormats) {
         EXPECT_EQ(counts["other"], 35) << name;  // the buildings
 
         // The north-south primary road runs along the centre's longitude, 600 m long.
-        const Polyline* avenue = nullptr;
-        for (size_t i = 0; i < town.polylines.size(); ++i)
-            if (town.widths[i] == 18.0f && !avenue) avenue = &town.polylines[i];
-        ASSERT_NE(avenue, nullptr);
+        size_t avenueWay = 0;
+        while (avenueWay < town.WayCount() && town.widths[avenueWay] != 18.0f) ++avenueWay;
+        ASSERT_LT(avenueWay, town.WayCount());
+        const Polyline avenue = town.Way(avenueWay);
         const UtmCoordinates south = LatLonToUtm(47.4979 - 300.0 / 111226.3, 19.0402);
         const UtmCoordinates north = LatLonToUtm(47.4979 + 300.0 / 111226.3, 19.0402);
-        EXPECT_NEAR(avenue->front().easting, south.easting, 0.1);
-        EXPECT_NEAR(avenue->front().northing, south.northing, 0.5);
-        EXPECT_NEAR(avenue->back().easting, north.easting, 0.1);
-        EXPECT_NEAR(avenue->back().northing, north.northing, 0.5);
-        EXPECT_EQ(avenue->size(), 7u);
+        EXPECT_NEAR(avenue.front().easting, south.easting, 0.1);
+        EXPECT_NEAR(avenue.front().northing, south.northing, 0.5);
+        EXPECT_NEAR(avenue.back().easting, north.easting, 0.1);
+        EXPECT_NEAR(avenue.back().northing, north.northing, 0.5);
+        EXPECT_EQ(avenue.size(), 7u);
         std::remove(path.c_str());
     }
 }
@@ -64,12 +64,12 @@ TEST(SyntheticMap, FeedWritesItOnRequest) {
     EXPECT_EQ(ok.exitCode, 0) << ok.err;
     EXPECT_EQ(ok.out, "wrote " + path + ": 259 nodes, 85 ways\n");
     const RoadExtract town = ExtractRoads(path);
-    EXPECT_EQ(town.polylines.size(), 85u);
+    EXPECT_EQ(town.WayCount(), 85u);
     // The first street is the westernmost north-south one, from the town's south-west corner.
     const UtmCoordinates corner =
         LatLonToUtm(-33.9 - 300.0 / 111226.3, 18.4 - 300.0 / (111226.3 * std::cos(-33.9 * 0.017453292519943295)));
-    EXPECT_NEAR(town.polylines[0].front().easting, corner.easting, 0.1);
-    EXPECT_NEAR(town.polylines[0].front().northing, corner.northing, 0.5);
+    EXPECT_NEAR(town.Way(0).front().easting, corner.easting, 0.1);
+    EXPECT_NEAR(town.Way(0).front().northing, corner.northing, 0.5);
     std::remove(path.c_str());
 
     const ProcessResult badCentre = RunProcess({FEED_BIN, "--write-map", path, "--map-centre", "47.5"});

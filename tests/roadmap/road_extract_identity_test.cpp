@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cstdint>
 #include <cstring>
@@ -38,13 +39,13 @@ Outcome Attempt(Extract extract, const std::string& path) {
 
 // Every way, in order, with the same bits in every float.
 void ExpectIdentical(const RoadExtract& actual, const RoadExtract& expected, const std::string& file) {
-    ASSERT_EQ(actual.polylines.size(), expected.polylines.size()) << file;
+    ASSERT_EQ(actual.pointStarts.size(), expected.pointStarts.size()) << file;
     ASSERT_EQ(actual.colors.size(), expected.colors.size()) << file;
     ASSERT_EQ(actual.widths.size(), expected.widths.size()) << file;
     size_t differences = 0;
-    for (size_t i = 0; i < expected.polylines.size() && differences < 10; ++i) {
-        const Polyline& a = actual.polylines[i];
-        const Polyline& e = expected.polylines[i];
+    for (size_t i = 0; i < expected.WayCount() && differences < 10; ++i) {
+        const Polyline a = actual.Way(i);
+        const Polyline e = expected.Way(i);
         if (a.size() != e.size()) {
             ADD_FAILURE() << file << ": way " << i << " has " << a.size() << " points, expected " << e.size();
             ++differences;
@@ -76,10 +77,39 @@ TEST(RoadExtractIdentity, RealExtractsGiveTheSameWaysOrderAndFloatsAsThePlainExt
         const Outcome actual = Attempt(ExtractRoads, path);
         EXPECT_EQ(actual.error, expected.error) << file;
         ExpectIdentical(actual.extract, expected.extract, file);
-        size_t points = 0;
-        for (const Polyline& polyline : expected.extract.polylines) points += polyline.size();
-        std::cout << file << ": " << expected.extract.polylines.size() << " ways, " << points << " points"
-                  << (expected.error.empty() ? "" : ", error: " + expected.error) << std::endl;
+        std::cout << file << ": " << expected.extract.WayCount() << " ways, " << expected.extract.points.size()
+                  << " points" << (expected.error.empty() ? "" : ", error: " + expected.error) << std::endl;
+    }
+}
+
+// The extraction with the calling thread bound to its first core, so that its batches
+// go in turn instead of on threads.
+Outcome AttemptOnOneCore(const std::string& path) {
+    cpu_set_t all;
+    if (sched_getaffinity(0, sizeof all, &all) != 0) return {RoadExtract{}, "no affinity"};
+    int first = 0;
+    while (first < CPU_SETSIZE && !CPU_ISSET(first, &all)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0) return {RoadExtract{}, "cannot bind to one core"};
+    Outcome outcome = Attempt(ExtractRoads, path);
+    sched_setaffinity(0, sizeof all, &all);
+    return outcome;
+}
+
+TEST(RoadExtractIdentity, RealExtractsGiveTheSameOnAllCoresAsOnOne) {
+    cpu_set_t cores;
+    ASSERT_EQ(sched_getaffinity(0, sizeof cores, &cores), 0);
+    if (CPU_COUNT(&cores) < 2) GTEST_SKIP() << "one core only: both extractions would go in turn";
+    const char* const files[] = {"liechtenstein-2013-08-03.osm.pbf", "West-Oakland.osm.bz2", "map.osm", "overpass.osm",
+                                 "boundaries.osm"};
+    for (const char* file : files) {
+        const std::string path = std::string("../shared/data/osm/") + file;
+        const Outcome oneCore = AttemptOnOneCore(path);
+        const Outcome allCores = Attempt(ExtractRoads, path);
+        EXPECT_EQ(allCores.error, oneCore.error) << file;
+        ExpectIdentical(allCores.extract, oneCore.extract, file);
     }
 }
 

@@ -99,18 +99,18 @@ TEST(ExtractRoads, StylesEveryWayByItsHighwayTagInFileOrder) {
     const OsmFile file("styles.osm", body);
 
     const RoadExtract extract = ExtractRoads(file.path);
-    ASSERT_EQ(extract.polylines.size(), cases.size() + 2);
-    ASSERT_EQ(extract.colors.size(), extract.polylines.size());
-    ASSERT_EQ(extract.widths.size(), extract.polylines.size());
+    ASSERT_EQ(extract.WayCount(), cases.size() + 2);
+    ASSERT_EQ(extract.pointStarts.size(), extract.colors.size() + 1);
+    ASSERT_EQ(extract.widths.size(), extract.WayCount());
     for (size_t i = 0; i < cases.size(); ++i) {
         ExpectColor(extract.colors[i], cases[i].color, cases[i].tags);
         EXPECT_FLOAT_EQ(extract.widths[i], cases[i].width) << cases[i].tags;
     }
-    for (size_t i = cases.size(); i < extract.polylines.size(); ++i) {
+    for (size_t i = cases.size(); i < extract.WayCount(); ++i) {
         ExpectColor(extract.colors[i], kDefault, "untagged");
         EXPECT_FLOAT_EQ(extract.widths[i], 2.0f);
     }
-    EXPECT_EQ(extract.polylines[cases.size()].size(), 3u);
+    EXPECT_EQ(extract.Way(cases.size()).size(), 3u);
 }
 
 TEST(ExtractRoads, ProjectsNodesInTheWaysOrderAndKeepsEmptyWays) {
@@ -118,19 +118,19 @@ TEST(ExtractRoads, ProjectsNodesInTheWaysOrderAndKeepsEmptyWays) {
                                            Way(10, {3, 1, 2}, Highway("primary")) + Way(11, {}) +
                                            Way(12, {2}, Highway("service")));
     const RoadExtract extract = ExtractRoads(file.path);
-    ASSERT_EQ(extract.polylines.size(), 3u);
+    ASSERT_EQ(extract.WayCount(), 3u);
 
     const double lats[] = {-33.9, 47.5, 47.501};
     const double lons[] = {18.4, 18.0, 18.002};
-    ASSERT_EQ(extract.polylines[0].size(), 3u);
+    ASSERT_EQ(extract.Way(0).size(), 3u);
     for (int i = 0; i < 3; ++i) {
         const UtmCoordinates utm = LatLonToUtm(lats[i], lons[i]);
-        EXPECT_EQ(extract.polylines[0][i].easting, static_cast<float>(utm.easting));
-        EXPECT_EQ(extract.polylines[0][i].northing, static_cast<float>(utm.northing));
+        EXPECT_EQ(extract.Way(0)[i].easting, static_cast<float>(utm.easting));
+        EXPECT_EQ(extract.Way(0)[i].northing, static_cast<float>(utm.northing));
     }
-    EXPECT_TRUE(extract.polylines[1].empty());
+    EXPECT_TRUE(extract.Way(1).empty());
     ExpectColor(extract.colors[1], kDefault, "empty way");
-    EXPECT_EQ(extract.polylines[2].size(), 1u);
+    EXPECT_EQ(extract.Way(2).size(), 1u);
     ExpectColor(extract.colors[2], kService, "single-node service way");
 }
 
@@ -180,16 +180,16 @@ TEST(ExtractRoads, LoadsNegativeIdsBesidePositiveOnesWithEveryWayAndNode) {
 
     for (const std::string& path : {osm.path, pbf}) {
         const RoadExtract extract = ExtractRoads(path);
-        ASSERT_EQ(extract.polylines.size(), ways.size()) << path;
+        ASSERT_EQ(extract.WayCount(), ways.size()) << path;
         for (size_t w = 0; w < ways.size(); ++w) {
-            ASSERT_EQ(extract.polylines[w].size(), ways[w].size()) << path << " way " << w;
+            ASSERT_EQ(extract.Way(w).size(), ways[w].size()) << path << " way " << w;
             ExpectColor(extract.colors[w], kMinor, path);
             for (size_t j = 0; j < ways[w].size(); ++j) {
                 const NodeCase& node = *std::find_if(std::begin(nodes), std::end(nodes),
                                                      [&](const NodeCase& n) { return n.id == ways[w][j]; });
                 const UtmCoordinates utm = LatLonToUtm(node.lat, node.lon);
-                EXPECT_NEAR(extract.polylines[w][j].easting, utm.easting, 0.05) << path << " way " << w;
-                EXPECT_NEAR(extract.polylines[w][j].northing, utm.northing, 0.5) << path << " way " << w;
+                EXPECT_NEAR(extract.Way(w)[j].easting, utm.easting, 0.05) << path << " way " << w;
+                EXPECT_NEAR(extract.Way(w)[j].northing, utm.northing, 0.5) << path << " way " << w;
             }
         }
     }
@@ -229,8 +229,8 @@ TEST(ExtractRoads, ACutOffHeaderBlobIsRefusedOrGivesAConsistentExtract) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(kCrashInput), sizeof kCrashInput);
     try {
         const RoadExtract extract = ExtractRoads(path);
-        EXPECT_EQ(extract.colors.size(), extract.polylines.size());
-        EXPECT_EQ(extract.widths.size(), extract.polylines.size());
+        EXPECT_EQ(extract.pointStarts.size(), extract.colors.size() + 1);
+        EXPECT_EQ(extract.widths.size(), extract.WayCount());
     } catch (const std::exception& error) {
         EXPECT_NE(std::string(error.what()), "");
     }
@@ -298,18 +298,19 @@ std::vector<ReferenceWay> ReferenceWays(const std::string& path) {
 void ExpectEveryWayAsOsmiumToolReadsIt(const std::string& path, size_t& roads) {
     const long expectedWays = std::stol(RunCommand("osmium fileinfo -e -g data.count.ways '" + path + "'"));
     const RoadExtract extract = ExtractRoads(path);
-    ASSERT_EQ(static_cast<long>(extract.polylines.size()), expectedWays);
-    ASSERT_EQ(extract.colors.size(), extract.polylines.size());
-    ASSERT_EQ(extract.widths.size(), extract.polylines.size());
+    ASSERT_EQ(static_cast<long>(extract.WayCount()), expectedWays);
+    ASSERT_EQ(extract.pointStarts.size(), extract.colors.size() + 1);
+    ASSERT_EQ(extract.widths.size(), extract.WayCount());
+    ASSERT_EQ(extract.pointStarts.back(), extract.points.size());
 
     const std::vector<ReferenceWay> reference = ReferenceWays(path);
-    ASSERT_EQ(reference.size(), extract.polylines.size());
+    ASSERT_EQ(reference.size(), extract.WayCount());
     const StyleTable<RoadColor> colors = RoadColorTable();
     const StyleTable<float> widths = RoadWidthTable();
     roads = 0;
     for (size_t i = 0; i < reference.size(); ++i) {
         const ReferenceWay& way = reference[i];
-        const Polyline& polyline = extract.polylines[i];
+        const Polyline polyline = extract.Way(i);
         ASSERT_EQ(polyline.size(), way.latLons.size()) << "way " << i;
         for (size_t j = 0; j < polyline.size(); ++j) {
             const UtmCoordinates utm = LatLonToUtm(way.latLons[j].first, way.latLons[j].second);

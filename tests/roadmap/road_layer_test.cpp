@@ -114,8 +114,8 @@ TEST_F(RoadLayerTest, LoadsEveryWayOfARealExtract) {
     ASSERT_EQ(layer.widths.size(), 7121u);
     EXPECT_TRUE(std::is_sorted(layer.segmentStarts.begin(), layer.segmentStarts.end()));
     const RoadExtract extract = ExtractRoads(path);
-    for (size_t i = 0; i < extract.polylines.size(); i += 97) {
-        const size_t points = extract.polylines[i].size();
+    for (size_t i = 0; i < extract.WayCount(); i += 97) {
+        const size_t points = extract.Way(i).size();
         EXPECT_EQ(layer.segmentStarts[i + 1] - layer.segmentStarts[i], points < 2 ? 0 : points - 1) << i;
     }
     EXPECT_EQ(BufferSize(layer.endBuffer.Name()), static_cast<GLint>(layer.segmentStarts.back() * 4 * sizeof(float)));

@@ -74,7 +74,6 @@ inline UtmCoordinates LatLonToUtm(double latitude, double longitude) {
 class GeometryHandler : public osmium::handler::Handler {
 public:
     void way(const osmium::Way& way) {
-        Polyline polyline;
         for (const osmium::NodeRef& node : way.nodes()) {
             const osmium::Location location = node.location();
             if (location.x() == osmium::Location::undefined_coordinate &&
@@ -82,11 +81,12 @@ public:
                 continue;
             const UtmCoordinates utm = LatLonToUtm(static_cast<double>(location.y()) / 10000000.0,
                                                    static_cast<double>(location.x()) / 10000000.0);
-            polyline.push_back({static_cast<float>(utm.easting), static_cast<float>(utm.northing)});
+            points.push_back({static_cast<float>(utm.easting), static_cast<float>(utm.northing)});
         }
-        polylines.push_back(std::move(polyline));
+        pointStarts.push_back(points.size());
     }
-    std::vector<Polyline> polylines;
+    std::vector<MapPoint> points;
+    std::vector<size_t> pointStarts{0};
 };
 
 class ColorHandler : public osmium::handler::Handler {
@@ -114,7 +114,8 @@ inline RoadExtract ExtractRoads(const std::string& path) {
     WidthHandler width;
     osmium::apply(reader, locations, geometry, color, width);
     RoadExtract extract;
-    extract.polylines = std::move(geometry.polylines);
+    extract.points = std::move(geometry.points);
+    extract.pointStarts = std::move(geometry.pointStarts);
     extract.colors = std::move(color.colors);
     extract.widths = std::move(width.widths);
     return extract;
