@@ -16,7 +16,10 @@ struct RoadExtract {
     std::vector<float> widths;
 
     size_t WayCount() const { return colors.size(); }
-    Polyline Way(size_t way) const { return {points.data() + pointStarts[way], points.data() + pointStarts[way + 1]}; }
+    Polyline Way(size_t way) const {
+        if (points.empty()) return {};  // no offsets from a null pointer
+        return {points.data() + pointStarts[way], points.data() + pointStarts[way + 1]};
+    }
 };
 
 // Reads the whole extract in one pass (any format libosmium deduces from the
