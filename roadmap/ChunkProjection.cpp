@@ -72,8 +72,9 @@ void ChunkProjection::Add(WayBatch&& batch) {
         Project(chunk);
         return;
     }
-    // The threads first: a batch is only queued when there is one to take it.
-    while (threads.size() < threadCount) threads.emplace_back([this] { Work(); });
+    // A thread more with each batch, up to the count, so a small extract starts few; and
+    // before the batch is queued, so that there is always one to take it.
+    if (threads.size() < threadCount) threads.emplace_back([this] { Work(); });
     {
         const std::lock_guard<std::mutex> lock(mutex);
         chunks.emplace_back().batch = std::move(batch);

@@ -65,5 +65,5 @@ private:
     size_t started = 0;  // chunks[0 .. started) are taken or done
     size_t done = 0;
     bool stopping = false;
-    std::vector<std::thread> threads;  // started with the first batch
+    std::vector<std::thread> threads;  // one more with each batch, up to threadCount
 };
