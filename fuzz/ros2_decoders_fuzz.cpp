@@ -1,7 +1,9 @@
 // The decoders of ROS 2 PointCloud2 and Image messages on arbitrary messages. The first
-// byte chooses the decoder, the next bytes the message's sizes, fields or encoding, the
-// rest is its data. Each decoder must end with its own std::runtime_error or a result
-// that keeps its promises, never with a crash, a sanitizer report or another exception.
+// byte chooses the decoder (modulo 3: a cloud, an image, a serialized image); for the
+// first two the next bytes are the message's sizes, fields or encoding and the rest its
+// data, for the third the rest is the serialized Image, read in place and decoded. Each
+// must end with its own std::runtime_error or a result that keeps its promises, never
+// with a crash, a sanitizer report or another exception.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +14,7 @@
 
 #include "tools/feed/sources/ros2/ImageDecoder.h"
 #include "tools/feed/sources/ros2/PointCloud2Decoder.h"
+#include "tools/feed/sources/ros2/SerializedImage.h"
 
 namespace {
 
@@ -82,14 +85,32 @@ void FuzzImage(Reader& in) {
     }
 }
 
+void FuzzSerializedImage(Reader& in) {
+    const uint8_t* bytes = in.Rest();
+    const size_t size = in.RestSize();
+    try {
+        const SerializedImage message = ReadSerializedImage(bytes, size);
+        const ImageView& image = message.image;
+        if (image.data < bytes || image.size > size || image.data + image.size > bytes + size) abort();
+        const cv::Mat bgr = DecodeImage(image);
+        if (bgr.type() != CV_8UC3) abort();
+    } catch (const std::runtime_error&) {
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Reader in(data, size);
-    if (in.Take<uint8_t>() & 1) {
-        FuzzImage(in);
-    } else {
-        FuzzCloud(in);
+    switch (in.Take<uint8_t>() % 3) {
+        case 0:
+            FuzzCloud(in);
+            break;
+        case 1:
+            FuzzImage(in);
+            break;
+        default:
+            FuzzSerializedImage(in);
     }
     return 0;
 }

@@ -205,6 +205,19 @@ TEST(CameraPayload, IsABottomUpBmpWithPaddedRows) {
     EXPECT_EQ(cv::norm(decoded, image, cv::NORM_INF), 0);
 }
 
+TEST(CameraPayload, WrittenInPlaceItIsTheSameBytesPaddingIncludedAndNothingBeyond) {
+    cv::Mat image(3, 5, CV_8UC3);
+    cv::randu(image, cv::Scalar::all(0), cv::Scalar::all(256));
+    const std::vector<uint8_t> payload = EncodeCameraPayload(image);
+    ASSERT_EQ(CameraPayloadBytes(5, 3), payload.size());
+    // A buffer that held something else: the header's unused bytes and the row padding are zeroed.
+    std::vector<uint8_t> buffer(payload.size() + 8, 0xAB);
+    EncodeCameraPayload(image, buffer.data());
+    EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(payload.size())),
+              payload);
+    EXPECT_EQ(std::vector<uint8_t>(buffer.end() - 8, buffer.end()), std::vector<uint8_t>(8, 0xAB));
+}
+
 TEST(CameraPayload, LoadResizesToTheConfiguredSize) {
     const cv::Mat image = LoadCameraImage(Image(), 64, 48);
     EXPECT_EQ(image.cols, 64);
