@@ -41,6 +41,19 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
     PassOn(signal, info, context);
 }
 
+// One string move on x86-64, which this AMD EPYC runs without first reading in each
+// destination line it overwrites; glibc's memcpy turns to a vector loop above 1 MiB and
+// pays that read for every line not in cache, as the back buffer's mostly are (a camera
+// frame into two buffers in turn took 1.4-1.6 x the copy into one). Elsewhere, and under
+// AddressSanitizer, which checks memcpy's ranges, memcpy.
+void CopyBytes(void* destination, const void* source, size_t bytes) {
+#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+    asm volatile("rep movsb" : "+D"(destination), "+S"(source), "+c"(bytes) : : "memory");
+#else
+    std::memcpy(destination, source, bytes);
+#endif
+}
+
 // Installed at the first copy, so after a sanitizer's own handler, which becomes the one
 // passed on to. No deferral: the jump out leaves the signal unblocked without a syscall
 // per copy to save the mask.
@@ -67,7 +80,7 @@ bool GuardedCopy(void* destination, const void* source, size_t bytes) {
     activeGuard = &guard;
     // The handler must see the guard for exactly the span of the copy.
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    std::memcpy(destination, source, bytes);
+    CopyBytes(destination, source, bytes);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     activeGuard = nullptr;
     return true;

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -71,6 +72,28 @@ TEST(GuardedCopy, CopyPastTheEndOfAShrunkObjectFailsAndTheNextWholeOneSucceeds) 
     ASSERT_TRUE(shm::GuardedCopy(destination.data(), object.view.Data(), kBytes));
     EXPECT_EQ(destination[0], 0x22);
     EXPECT_EQ(destination[kBytes - 1], 0);
+}
+
+// The copy is a string move on x86-64: every byte lands where memcpy would put it,
+// whatever the alignment of either end and the length, and nothing beyond.
+TEST(GuardedCopy, CopiesEveryByteWhateverTheAlignmentAndLength) {
+    std::vector<uint8_t> source(3 * kPage);
+    for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 131 + i / 251);
+    for (const size_t from : {size_t{0}, size_t{1}, size_t{7}, size_t{63}}) {
+        for (const size_t to : {size_t{0}, size_t{3}, size_t{32}}) {
+            for (const size_t bytes : {size_t{0}, size_t{1}, size_t{15}, size_t{kPage + 17}, size_t{2 * kPage + 1}}) {
+                std::vector<uint8_t> destination(to + bytes + 8, 0xEE);
+                ASSERT_TRUE(shm::GuardedCopy(destination.data() + to, source.data() + from, bytes));
+                EXPECT_TRUE(std::equal(source.begin() + static_cast<long>(from),
+                                       source.begin() + static_cast<long>(from + bytes),
+                                       destination.begin() + static_cast<long>(to)))
+                    << from << " " << to << " " << bytes;
+                EXPECT_TRUE(std::all_of(destination.begin(), destination.begin() + static_cast<long>(to),
+                                        [](uint8_t b) { return b == 0xEE; }));
+                EXPECT_TRUE(std::all_of(destination.end() - 8, destination.end(), [](uint8_t b) { return b == 0xEE; }));
+            }
+        }
+    }
 }
 
 TEST(GuardedCopy, FaultOutsideACopyGoesToTheHandlerInstalledBefore) {
