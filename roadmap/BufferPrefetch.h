@@ -13,8 +13,9 @@ public:
         : next(buffer.data()), end(buffer.data() + buffer.committed()) {}
 
     void Ahead(const osmium::memory::Item& item) {
-        const unsigned char* const until = std::min(end, reinterpret_cast<const unsigned char*>(&item) + kDistance);
-        for (; next < until; next += kLine) __builtin_prefetch(next);
+        const unsigned char* const at = reinterpret_cast<const unsigned char*>(&item);
+        const unsigned char* const until = at + std::min(kDistance, static_cast<size_t>(end - at));
+        for (; next < until; next += std::min(kLine, static_cast<size_t>(until - next))) __builtin_prefetch(next);
     }
 
 private:
