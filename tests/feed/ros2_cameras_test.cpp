@@ -202,3 +202,25 @@ TEST(Ros2Cameras, FourCamerasAreGroupedByTheirStamps) {
     expectSet(d, "set at 200 ms");
     EXPECT_EQ(bridge.feed.Err(), "");
 }
+
+TEST(Ros2Cameras, ACameraPublisherThatGoesAndComesBackIsReportedAndItsImagesFlowAgain) {
+    Ros2Bridge bridge(Cameras(1));
+    DdsEntity writer = bridge.Writer(bridge.CameraTopic(0), &sensor_msgs_msg_dds__Image__desc);
+    SHMManager camera(bridge.config.camera.flagName, bridge.config.camera.bufferPairs, kCameraBufferBytes);
+    const cv::Mat before = Pattern(5), after = Pattern(60);
+    sensor_msgs_msg_dds__Image_ message = ImageMessage(before, "bgr8", kStart, false, kWidth * 3);
+    dds_write(writer.Get(), &message);
+    ASSERT_TRUE(NextFrame(camera));
+    EXPECT_EQ(ReadCamera(camera, 0), EncodeCameraPayload(before));
+    // The writer's going away reaches the reader as a sample without data.
+    writer = DdsEntity();
+    const std::string topic = "korvane-feed: ROS 2 rt" + bridge.CameraTopic(0) + ": publisher ";
+    EXPECT_TRUE(bridge.WaitForLine(topic + "gone; the viewer keeps the last frame"));
+    writer = bridge.Writer(bridge.CameraTopic(0), &sensor_msgs_msg_dds__Image__desc);
+    EXPECT_TRUE(bridge.WaitForLine(topic + "back"));
+    message = ImageMessage(after, "bgr8", kStart + 100000000, false, kWidth * 3);
+    dds_write(writer.Get(), &message);
+    ASSERT_TRUE(NextFrame(camera));
+    EXPECT_EQ(ReadCamera(camera, 0), EncodeCameraPayload(after));
+    EXPECT_EQ(bridge.feed.Err(), "");
+}

@@ -19,13 +19,17 @@ size_t TakeSerialized(dds_entity_t reader, Use&& use) {
         dds_sample_info_t infos[kBatch];
         const dds_return_t count = dds_takecdr(reader, taken, kBatch, infos, DDS_ANY_STATE);
         if (count <= 0) return used;
+        // A sample without data holds only a key: its reference is returned at once.
         std::vector<std::shared_ptr<const SerializedSample>> samples;
-        for (dds_return_t i = 0; i < count; ++i) samples.push_back(std::make_shared<SerializedSample>(taken[i]));
         for (dds_return_t i = 0; i < count; ++i) {
-            if (!infos[i].valid_data) continue;
-            use(samples[static_cast<size_t>(i)]);
-            ++used;
+            if (infos[i].valid_data) {
+                samples.push_back(std::make_shared<SerializedSample>(taken[i]));
+            } else {
+                ddsi_serdata_unref(taken[i]);
+            }
         }
+        for (const std::shared_ptr<const SerializedSample>& sample : samples) use(sample);
+        used += samples.size();
         if (static_cast<uint32_t>(count) < kBatch) return used;
     }
 }
