@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr int kWidth = 1920, kHeight = 1200, kCameras = 4, kRuns = 7;
+constexpr int kWidth = 1920, kHeight = 1200, kCameras = 4, kRuns = 11;
 const std::array<float, 9> kK = {1400, 0, 960, 0, 1400, 600, 0, 0, 1};
 
 double Since(std::chrono::steady_clock::time_point start) {
@@ -130,7 +130,8 @@ private:
 void CompareWithStitcher(const Views& views) {
     const RigCalibration calibration(std::vector<std::array<float, 9>>(kCameras, kK), views.rotations, kWidth, kHeight);
     const int allThreads = cv::getNumThreads();
-    std::printf("four cameras 1920 x 1200, views of park-4000x3000.jpg; %d runs each after a warm-up\n", kRuns);
+    std::printf("four cameras 1920 x 1200, views of park-4000x3000.jpg; %d runs of each, in turn, after a warm-up\n",
+                kRuns);
     for (const int threads : {1, allThreads}) {
         cv::setNumThreads(threads);
         double detection = 0;
@@ -147,28 +148,28 @@ void CompareWithStitcher(const Views& views) {
         std::vector<double> ours, detections, stitcher;
         double ourError = 0, stitcherError = 0;
         bool ourOk = true, stitcherOk = true;
+        // One of each in turn, so that a change in the machine's load meets both alike.
         for (int run = 0; run <= kRuns; ++run) {
             detection = 0;
-            const auto start = std::chrono::steady_clock::now();
+            auto start = std::chrono::steady_clock::now();
             const EstimationResult result = HomographyEstimator(calibration, views.gray, settings).Estimate();
-            const double seconds = Since(start);
+            const double oursSeconds = Since(start);
             bool all = result.ok;
             for (const bool estimated : result.estimated) all = all && estimated;
             ourOk = ourOk && all;
-            if (run == 0) continue;
-            ours.push_back(seconds);
-            detections.push_back(detection);
-            ourError = std::max(ourError, OurWorstError(views, result));
-        }
-        for (int run = 0; run <= kRuns; ++run) {
+
             const cv::Ptr<cv::Stitcher> pipeline = cv::Stitcher::create(cv::Stitcher::PANORAMA);
-            const auto start = std::chrono::steady_clock::now();
+            start = std::chrono::steady_clock::now();
             const bool ok = pipeline->estimateTransform(views.colour) == cv::Stitcher::OK &&
                             pipeline->cameras().size() == static_cast<size_t>(kCameras);
-            const double seconds = Since(start);
+            const double stitcherSeconds = Since(start);
             stitcherOk = stitcherOk && ok;
-            if (run == 0 || !ok) continue;
-            stitcher.push_back(seconds);
+            if (run == 0) continue;  // the warm-up
+            ours.push_back(oursSeconds);
+            detections.push_back(detection);
+            ourError = std::max(ourError, OurWorstError(views, result));
+            if (!ok) continue;
+            stitcher.push_back(stitcherSeconds);
             stitcherError = std::max(stitcherError, StitcherWorstError(views, pipeline->cameras()));
         }
         const TimeSpread o = SpreadOf(ours), d = SpreadOf(detections);
