@@ -190,16 +190,21 @@ TEST(Ros2Bridge, NavSatFixWithHeadingAndSpeedBecomesTheMetadataRecord) {
     imu.orientation = {0, 0, std::sin(yaw / 2), std::cos(yaw / 2)};
     dds_write(heading.Get(), &imu);
     // Heading and speed are read on threads of their own, so a fix may come in before them:
-    // the fix is sent again until its record carries both.
+    // the fix is sent again until its record carries both. A fix sent before the feed's
+    // best-effort reader knows the writer is lost, and is sent again too.
     ASSERT_TRUE(WaitForReaders(navSat.Get()));
     VehicleMetadata record;
+    bool arrived = false;
     for (int attempt = 0; attempt < 50; ++attempt) {
         fix(0, 47.4979, 19.0402, 112.5);
-        ASSERT_TRUE(NextFrame(map));
-        record = read();
-        if (record.unused1 != 0.0f && record.unused2 != 0.0f) break;
+        if (NextFrame(map, 0.5)) {
+            arrived = true;
+            record = read();
+            if (record.unused1 != 0.0f && record.unused2 != 0.0f) break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    ASSERT_TRUE(arrived) << "no fix reached the metadata device";
     EXPECT_EQ(record.unused0, 112.5f);
     EXPECT_EQ(record.latitude, 47.4979f);
     EXPECT_EQ(record.longitude, 19.0402f);
