@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <iostream>
@@ -61,14 +62,17 @@ bool ProducerGroup::PublishOne(size_t pair, const void* bytes, uint64_t count) {
     return true;
 }
 
+bool ProducerGroup::Holds(size_t count, uint64_t largest) const {
+    if (count <= buffers.size() && largest <= bufferSize) return true;
+    std::cerr << "korvane-feed: cannot write " << count << " payloads into " << buffers.size()
+              << " buffer pairs (buffers of " << bufferSize << " bytes)" << std::endl;
+    return false;
+}
+
 bool ProducerGroup::WriteIdle(const std::vector<std::vector<uint8_t>>& payloads) {
-    bool fits = payloads.size() <= buffers.size();
-    for (const std::vector<uint8_t>& payload : payloads) fits = fits && payload.size() <= bufferSize;
-    if (!fits) {
-        std::cerr << "korvane-feed: cannot write " << payloads.size() << " payloads into " << buffers.size()
-                  << " buffer pairs (buffers of " << bufferSize << " bytes)" << std::endl;
-        return false;
-    }
+    uint64_t largest = 0;
+    for (const std::vector<uint8_t>& payload : payloads) largest = std::max<uint64_t>(largest, payload.size());
+    if (!Holds(payloads.size(), largest)) return false;
     for (size_t pair = 0; pair < payloads.size(); ++pair) {
         std::memcpy(IdleBuffer(pair), payloads[pair].data(), payloads[pair].size());
     }

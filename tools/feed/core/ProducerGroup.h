@@ -29,6 +29,9 @@ public:
     // buffer and the other pairs' idle buffers keep what they hold. False, with nothing
     // written, for a pair the group lacks or more bytes than a buffer holds (reported).
     bool PublishOne(size_t pair, const void* bytes, uint64_t count);
+    // Whether `count` payloads of at most `largest` bytes fit the pairs' buffers; says why
+    // not when they do not.
+    bool Holds(size_t count, uint64_t largest) const;
     // Writes payload i into the idle buffer of pair i without flipping; pairs beyond the
     // payloads keep what they hold. False, with nothing written, for more payloads than
     // pairs or one larger than a buffer (reported).

@@ -1,6 +1,5 @@
 #include "tools/feed/sources/ros2/Ros2CamerasIn.h"
 
-#include <iostream>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
 
@@ -58,12 +57,7 @@ size_t Ros2CamerasIn::Add(size_t camera, int64_t stampNs, const cv::Mat& bgr, st
 }
 
 bool Ros2CamerasIn::WriteIdle(const std::vector<CameraSetGrouper::Payload>& set) {
-    const uint64_t bytes = CameraPayloadBytes(width, height);
-    if (set.size() > group.PairCount() || bytes > group.BufferSize()) {
-        std::cerr << "korvane-feed: cannot write " << set.size() << " camera payloads of " << bytes << " bytes into "
-                  << group.PairCount() << " buffer pairs (buffers of " << group.BufferSize() << " bytes)" << std::endl;
-        return false;
-    }
+    if (!group.Holds(set.size(), CameraPayloadBytes(width, height))) return false;
     // One thread alone copies a set of large images at a fraction of the memory's speed.
     copiers.Run(set.size(), [this, &set](size_t pair) { EncodeCameraPayload(set[pair].bgr, group.IdleBuffer(pair)); });
     return true;
